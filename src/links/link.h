@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pv {
+
+// Largest block a single poll hands to the receive views.
+constexpr size_t kPollBufferSize = 1024;
+
+// What both link kinds offer the window once open. Opening differs per kind, so it is
+// not part of this interface. No operation reports an error to the user: the window
+// only learns whether an open succeeded and whether a poll brought bytes.
+class Link {
+public:
+    virtual ~Link() = default;
+
+    virtual bool IsOpen() const = 0;
+    // Releases the device or socket. Harmless when nothing is open.
+    virtual void Close() = 0;
+    // Sends every byte of the block, in order, of any length. Sends nothing while closed.
+    virtual void Write(const uint8_t* data, size_t length) = 0;
+    // Never waits: copies what has already arrived into `buffer` (which holds
+    // kPollBufferSize bytes) and returns how many bytes that was; 0 means nothing to show.
+    virtual size_t Poll(uint8_t* buffer) = 0;
+};
+
+}  // namespace pv

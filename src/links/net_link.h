@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "link.h"
+
+namespace pv {
+
+// The TCP port as `atol` reads it, cut to its low 16 bits ("70000" gives 4464).
+uint16_t ParseNetPort(const std::string& text);
+// The IPv4 address as `inet_addr` reads it, in network byte order (INADDR_NONE on failure).
+uint32_t ParseNetAddress(const std::string& text);
+
+// A TCP client connection to one IPv4 address and port.
+class NetLink : public Link {
+public:
+    NetLink() = default;
+    ~NetLink() override;
+    NetLink(const NetLink&) = delete;
+    NetLink& operator=(const NetLink&) = delete;
+
+    // Connects, blocking the caller up to the connect bound; a refused connection fails at once.
+    bool Open(const std::string& ip, const std::string& port);
+
+    bool IsOpen() const override { return sock_ >= 0; }
+    void Close() override;
+    void Write(const uint8_t* data, size_t length) override;
+    // Takes at most 1024 bytes of what has arrived; the rest waits in the kernel.
+    size_t Poll(uint8_t* buffer) override;
+
+    void SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+
+private:
+    int sock_ = -1;
+    std::chrono::milliseconds connectTimeout_{21000};
+};
+
+}  // namespace pv

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+#include "link.h"
+
+namespace pv {
+
+// One serial port driven through termios, opened exclusively.
+class SerialLink : public Link {
+public:
+    SerialLink() = default;
+    ~SerialLink() override;
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    // `name` is the port name as typed (8-bit, locale encoding), `settings` the line
+    // settings text such as "115200,n,8,1". A settings text that cannot be read leaves
+    // the port's line settings as they are; the open still succeeds.
+    bool Open(const std::string& name, const std::string& settings);
+
+    bool IsOpen() const override { return fd_ >= 0; }
+    void Close() override;
+    void Write(const uint8_t* data, size_t length) override;
+    // Reads at most 1023 bytes; with 1024 or more waiting, the input queue is thrown away.
+    size_t Poll(uint8_t* buffer) override;
+
+    int Fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    termios saved_{};
+};
+
+// Resolves a typed port name to a device path: a name with '/' is a path, a bare name
+// is looked up in /dev, and COMn with no /dev/COMn names /dev/ttyS<n-1>.
+std::string DevicePathFor(const std::string& name);
+
+}  // namespace pv

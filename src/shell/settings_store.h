@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+namespace pv {
+
+// The values the program remembers between runs. Defaults are those of a first start.
+struct StoredSettings {
+    int type = 0;  // link kind read back: 0 serial, anything else network
+    QString comBaudRate = QStringLiteral("115200,n,8,1");
+    QString comPortName = QStringLiteral("COM1");
+    QString netIP = QStringLiteral("192.168.1.101");
+    QString netPort = QStringLiteral("5003");
+    QString languageFlag = QStringLiteral("English");
+};
+
+// 0 English, 1 Simplified Chinese ("ChineseGB"), 2 Traditional Chinese ("ChineseBIG5");
+// exact, case-sensitive comparison.
+int LanguageIndexForFlag(const QString& flag);
+
+// One JSON file, $XDG_CONFIG_HOME/TALVEX/Portvane.json. Every operation opens, works and
+// closes; nothing is cached. No operation reports a failure.
+class SettingsStore {
+public:
+    SettingsStore();  // the standard location
+    explicit SettingsStore(QString filePath);
+
+    const QString& FilePath() const { return path_; }
+
+    // Fills `s` in the fixed order, stopping at the first value of the wrong kind; values
+    // not read keep what `s` held. Never creates the file.
+    void Load(StoredSettings& s) const;
+    // Writes "TYPE" and the four link settings.
+    void SavePortSettings(int type, const QString& netPort, const QString& netIP,
+                          const QString& comBaudRate, const QString& comPortName) const;
+    void SaveLanguage(const QString& languageFlag) const;
+
+private:
+    QString path_;
+};
+
+}  // namespace pv
