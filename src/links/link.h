@@ -12,7 +12,7 @@ constexpr size_t kPollBufferSize = 1024;
 // not part of this interface. No operation reports an error to the user: the window
 // only learns whether an open succeeded and whether a poll brought bytes.
 class Link {
-public:
+  public:
     virtual ~Link() = default;
 
     virtual bool IsOpen() const = 0;

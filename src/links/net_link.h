@@ -15,7 +15,7 @@ uint32_t ParseNetAddress(const std::string& text);
 
 // A TCP client connection to one IPv4 address and port.
 class NetLink : public Link {
-public:
+  public:
     NetLink() = default;
     ~NetLink() override;
     NetLink(const NetLink&) = delete;
@@ -32,7 +32,7 @@ public:
 
     void SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
 
-private:
+  private:
     int sock_ = -1;
     std::chrono::milliseconds connectTimeout_{21000};
 };

@@ -10,7 +10,7 @@ namespace pv {
 
 // One serial port driven through termios, opened exclusively.
 class SerialLink : public Link {
-public:
+  public:
     SerialLink() = default;
     ~SerialLink() override;
     SerialLink(const SerialLink&) = delete;
@@ -29,7 +29,7 @@ public:
 
     int Fd() const { return fd_; }
 
-private:
+  private:
     int fd_ = -1;
     termios saved_{};
 };

@@ -21,7 +21,7 @@ int LanguageIndexForFlag(const QString& flag);
 // One JSON file, $XDG_CONFIG_HOME/TALVEX/Portvane.json. Every operation opens, works and
 // closes; nothing is cached. No operation reports a failure.
 class SettingsStore {
-public:
+  public:
     SettingsStore();  // the standard location
     explicit SettingsStore(QString filePath);
 
@@ -35,7 +35,7 @@ public:
                           const QString& comBaudRate, const QString& comPortName) const;
     void SaveLanguage(const QString& languageFlag) const;
 
-private:
+  private:
     QString path_;
 };
 

@@ -10,7 +10,7 @@ namespace pv {
 // Where the display step puts what it produces. The window implements it over the two
 // text views; tests implement it over strings.
 class ReceiveSink {
-public:
+  public:
     enum View { Text = 0, Hex = 1 };
     virtual ~ReceiveSink() = default;
     // Continues the last line of the view with `chars` (never contains a line break).
@@ -22,8 +22,8 @@ public:
 // The receive display rules: bytes in, view operations out. Byte 13 ends the line of both
 // views and is not shown; a text line ends after 81 characters, a hex line after 54 bytes.
 class ReceiveDisplay {
-public:
-    static constexpr int kTextLineLimit = 80;   // a line ends when the count exceeds this
+  public:
+    static constexpr int kTextLineLimit = 80;  // a line ends when the count exceeds this
     static constexpr int kHexLineLimit = 160;
     static constexpr int kTrimLines = 100;
 

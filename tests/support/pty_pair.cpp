@@ -28,8 +28,10 @@ PtyPair::PtyPair() {
 }
 
 PtyPair::~PtyPair() {
-    if (master_ >= 0) close(master_);
-    if (slaveKeep_ >= 0) close(slaveKeep_);
+    if (master_ >= 0)
+        close(master_);
+    if (slaveKeep_ >= 0)
+        close(slaveKeep_);
 }
 
 void PtyPair::Write(const std::vector<unsigned char>& bytes) {
@@ -47,19 +49,25 @@ void PtyPair::Write(const std::vector<unsigned char>& bytes) {
     }
 }
 
-void PtyPair::Write(const std::string& text) { Write(std::vector<unsigned char>(text.begin(), text.end())); }
+void PtyPair::Write(const std::string& text) {
+    Write(std::vector<unsigned char>(text.begin(), text.end()));
+}
 
 std::vector<unsigned char> PtyPair::ReadExactly(size_t count, std::chrono::milliseconds timeout) {
     std::vector<unsigned char> out;
     auto deadline = std::chrono::steady_clock::now() + timeout;
     unsigned char buf[4096];
     while (out.size() < count) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
         pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            continue;
         ssize_t n = ::read(master_, buf, std::min(sizeof buf, count - out.size()));
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         out.insert(out.end(), buf, buf + n);
     }
     return out;
@@ -70,9 +78,11 @@ std::vector<unsigned char> PtyPair::ReadAvailable(std::chrono::milliseconds quie
     unsigned char buf[4096];
     for (;;) {
         pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) break;
+        if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0)
+            break;
         ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         out.insert(out.end(), buf, buf + n);
     }
     return out;

@@ -9,7 +9,7 @@ namespace pvtest {
 // A pseudo-terminal pair standing in for a serial device: the slave path is the "port",
 // the master end is the far side of the line.
 class PtyPair {
-public:
+  public:
     PtyPair();
     ~PtyPair();
     PtyPair(const PtyPair&) = delete;
@@ -22,14 +22,15 @@ public:
     void Write(const std::vector<unsigned char>& bytes);
     void Write(const std::string& text);
     // Reads from the master until `count` bytes arrived or `timeout` passed.
-    std::vector<unsigned char> ReadExactly(size_t count,
-                                           std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::vector<unsigned char> ReadExactly(
+        size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Reads whatever arrives until nothing more comes for `quiet`.
-    std::vector<unsigned char> ReadAvailable(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
+    std::vector<unsigned char> ReadAvailable(
+        std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
     // Closes the master end: the slave then reports EIO, as when a USB adapter is pulled.
     void CloseMaster();
 
-private:
+  private:
     int master_ = -1;
     int slaveKeep_ = -1;  // keeps the slave alive between opens by the code under test
     std::string slavePath_;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace pv {
+
+// How long a write may make no progress before the rest of the block is given up.
+constexpr std::chrono::milliseconds kWriteStall{3000};
+
+// Writes every byte of the block to a non-blocking descriptor, waiting for it to drain when
+// full, so a busy line never drops bytes and a stuck one never hangs the window for good.
+// Sockets are written with MSG_NOSIGNAL: a peer that went away must not kill the process.
+// Returns the number of bytes written.
+size_t WriteAll(int fd, const uint8_t* data, size_t length, bool isSocket,
+                std::chrono::milliseconds stall = kWriteStall);
+
+}  // namespace pv
