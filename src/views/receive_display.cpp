@@ -1,0 +1,158 @@
+#include "receive_display.h"
+
+#include <array>
+
+namespace pv {
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 13;
+
+// Bytes 0x80..0x9F as the Windows-1252 characters; 0 where that code page leaves a gap.
+constexpr char16_t kHighControlChars[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88..8F
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98..9F
+};
+
+constexpr char16_t kReplacementChar = 0xFFFD;
+
+constexpr char16_t ComputeTextChar(uint8_t byte) {
+    if (byte == 9) {
+        return 9;
+    }
+    if (byte < 32) {
+        // Control pictures keep every control byte visible and on the same line.
+        return static_cast<char16_t>(0x2400 + byte);
+    }
+    if (byte < 127) {
+        return byte;
+    }
+    if (byte == 127) {
+        return 0x2421;
+    }
+    if (byte < 0xA0) {
+        const char16_t c = kHighControlChars[byte - 0x80];
+        return c != 0 ? c : kReplacementChar;
+    }
+    // 0xA0 (no-break space) would look like a blank and 0xAD (soft hyphen) is invisible.
+    if (byte == 0xA0 || byte == 0xAD) {
+        return kReplacementChar;
+    }
+    return byte;
+}
+
+struct TextTable {
+    std::array<char16_t, 256> chars{};
+    constexpr TextTable() {
+        for (int b = 0; b < 256; ++b) {
+            chars[b] = ComputeTextChar(static_cast<uint8_t>(b));
+        }
+    }
+};
+
+struct HexTable {
+    // Three UTF-16 units per byte: high digit, low digit, blank.
+    std::array<char16_t, 256 * 3> cells{};
+    constexpr HexTable() {
+        constexpr char kDigits[] = "0123456789ABCDEF";
+        for (int b = 0; b < 256; ++b) {
+            cells[b * 3] = static_cast<char16_t>(kDigits[b >> 4]);
+            cells[b * 3 + 1] = static_cast<char16_t>(kDigits[b & 0x0F]);
+            cells[b * 3 + 2] = u' ';
+        }
+    }
+};
+
+constexpr TextTable kTextTable;
+constexpr HexTable kHexTable;
+
+// The longest pending runs between flushes: a text line of 81 characters, a hex line of 54
+// cells. Guarded anyway, so counters set from outside can never overrun the buffers.
+constexpr int kTextBufferSize = ReceiveDisplay::kTextLineLimit + 1;
+constexpr int kHexBufferSize = ReceiveDisplay::kHexLineLimit + 3;
+
+// A pending run kept on the stack so the per-byte path never allocates; the view gets one
+// QString per flush.
+template <int N>
+class Pending {
+  public:
+    void Flush(ReceiveSink& sink, ReceiveSink::View view) {
+        if (size_ > 0) {
+            sink.Append(view, QString(reinterpret_cast<const QChar*>(buffer_), size_));
+            size_ = 0;
+        }
+    }
+    void Push(const char16_t* units, int n, ReceiveSink& sink, ReceiveSink::View view) {
+        if (size_ + n > N) {
+            // Appending continues the same line, so an early flush changes nothing visible.
+            Flush(sink, view);
+        }
+        for (int i = 0; i < n; ++i) {
+            buffer_[size_ + i] = units[i];
+        }
+        size_ += n;
+    }
+
+  private:
+    char16_t buffer_[N];
+    int size_ = 0;
+};
+
+}  // namespace
+
+QChar ReceiveDisplay::TextCharFor(uint8_t byte) {
+    return QChar(kTextTable.chars[byte]);
+}
+
+void ReceiveDisplay::ResetCounters() {
+    RecvCharCount = 0;
+    RecvHexCharCount = 0;
+    RecvLineCount = 0;
+    RecvHexLineCount = 0;
+}
+
+void ReceiveDisplay::ShowReceived(const uint8_t* bytes, size_t count, ReceiveSink& sink) {
+    Pending<kTextBufferSize> text;
+    Pending<kHexBufferSize> hex;
+
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t b = bytes[i];
+        if (b == kCarriageReturn) {
+            text.Flush(sink, ReceiveSink::Text);
+            hex.Flush(sink, ReceiveSink::Hex);
+            RecvCharCount = 0;
+            sink.AppendLineEnd(ReceiveSink::Text);
+            ++RecvLineCount;
+            RecvHexCharCount = 0;
+            sink.AppendLineEnd(ReceiveSink::Hex);
+            ++RecvHexLineCount;
+            continue;
+        }
+
+        text.Push(&kTextTable.chars[b], 1, sink, ReceiveSink::Text);
+        ++RecvCharCount;
+        if (RecvCharCount > kTextLineLimit) {
+            text.Flush(sink, ReceiveSink::Text);
+            RecvCharCount = 0;
+            sink.AppendLineEnd(ReceiveSink::Text);
+            ++RecvLineCount;
+        }
+
+        hex.Push(&kHexTable.cells[b * 3], 3, sink, ReceiveSink::Hex);
+        RecvHexCharCount += 3;
+        if (RecvHexCharCount > kHexLineLimit) {
+            hex.Flush(sink, ReceiveSink::Hex);
+            RecvHexCharCount = 0;
+            sink.AppendLineEnd(ReceiveSink::Hex);
+            ++RecvHexLineCount;
+        }
+    }
+
+    // The line in progress shows at once; the next poll continues it.
+    text.Flush(sink, ReceiveSink::Text);
+    hex.Flush(sink, ReceiveSink::Hex);
+}
+
+}  // namespace pv
