@@ -2,7 +2,10 @@
 
 #include <termios.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "link.h"
 
@@ -32,10 +35,19 @@ class SerialLink : public Link {
   private:
     int fd_ = -1;
     termios saved_{};
+    // The rate found at open, read separately: a rate outside the termios constants does not
+    // survive a round trip through termios.
+    std::optional<uint32_t> savedRate_;
 };
 
 // Resolves a typed port name to a device path: a name with '/' is a path, a bare name
 // is looked up in /dev, and COMn with no /dev/COMn names /dev/ttyS<n-1>.
 std::string DevicePathFor(const std::string& name);
+// The same rules with another directory in place of /dev.
+std::string DevicePathIn(const std::string& devDir, const std::string& name);
+
+// Replaces the directories searched for LCK..<device> files (by default /run/lock and
+// /var/lock) and returns the previous list.
+std::vector<std::string> SetLockDirectoriesForTest(std::vector<std::string> dirs);
 
 }  // namespace pv

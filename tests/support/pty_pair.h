@@ -17,6 +17,9 @@ class PtyPair {
 
     const std::string& SlavePath() const { return slavePath_; }
     int MasterFd() const { return master_; }
+    // A slave descriptor held by the fixture: reads the line settings even while the code
+    // under test holds the port exclusively.
+    int SlaveFd() const { return slaveKeep_; }
 
     // Writes every byte to the master end.
     void Write(const std::vector<unsigned char>& bytes);

@@ -1,0 +1,199 @@
+#include "serial_link.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "custom_rate.h"
+#include "fd_io.h"
+#include "line_settings.h"
+
+namespace pv {
+
+namespace {
+
+std::vector<std::string>& LockDirectories() {
+    static std::vector<std::string> dirs{"/run/lock", "/var/lock"};
+    return dirs;
+}
+
+// The n of "COMn" for a positive decimal n, or 0.
+unsigned long ComNumber(const std::string& name) {
+    if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || name.size() > 3 + 9)
+        return 0;
+    unsigned long n = 0;
+    for (size_t i = 3; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        n = n * 10 + static_cast<unsigned long>(name[i] - '0');
+    }
+    return n;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// A lock file holds the owner's PID as ASCII (blanks and a newline allowed) or as a
+// 4-byte binary int. Returns 0 when the content is neither.
+pid_t LockOwner(const std::string& lockPath) {
+    int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    char buf[64];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    size_t len = static_cast<size_t>(n);
+
+    size_t i = 0;
+    while (i < len && (buf[i] == ' ' || buf[i] == '\t'))
+        ++i;
+    size_t digitsStart = i;
+    long long pid = 0;
+    while (i < len && buf[i] >= '0' && buf[i] <= '9' && pid <= 0x7fffffff) {
+        pid = pid * 10 + (buf[i] - '0');
+        ++i;
+    }
+    bool ascii = i > digitsStart && pid <= 0x7fffffff;
+    while (ascii && i < len) {
+        char c = buf[i++];
+        ascii = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    }
+    if (ascii)
+        return static_cast<pid_t>(pid);
+    if (len == 4) {
+        int32_t binary = 0;
+        std::memcpy(&binary, buf, sizeof binary);
+        return binary;
+    }
+    return 0;
+}
+
+bool LockedByOtherProcess(const std::string& devicePath) {
+    std::string base = devicePath.substr(devicePath.rfind('/') + 1);
+    for (const auto& dir : LockDirectories()) {
+        pid_t pid = LockOwner(dir + "/LCK.." + base);
+        if (pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(pid, 0) == 0 || errno == EPERM)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string DevicePathIn(const std::string& devDir, const std::string& name) {
+    if (name.find('/') != std::string::npos)
+        return name;
+    std::string path = devDir + "/" + name;
+    unsigned long n = ComNumber(name);
+    if (n > 0 && !Exists(path))
+        return devDir + "/ttyS" + std::to_string(n - 1);
+    return path;
+}
+
+std::string DevicePathFor(const std::string& name) {
+    return DevicePathIn("/dev", name);
+}
+
+std::vector<std::string> SetLockDirectoriesForTest(std::vector<std::string> dirs) {
+    return std::exchange(LockDirectories(), std::move(dirs));
+}
+
+SerialLink::~SerialLink() {
+    Close();
+}
+
+bool SerialLink::Open(const std::string& name, const std::string& settings) {
+    Close();
+    const std::string path = DevicePathFor(name);
+    if (LockedByOtherProcess(path))
+        return false;
+
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    termios found{};
+    // The flock comes before TIOCEXCL so that a port held by someone else is left exactly as
+    // they set it; root passes TIOCEXCL, so the flock is what keeps a second opener out.
+    if (::tcgetattr(fd, &found) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    saved_ = found;
+    savedRate_ = ReadRate(fd);
+
+    termios t = found;
+    ::cfmakeraw(&t);
+    // cfmakeraw also forces 8 data bits and no parity; a settings text that cannot be read
+    // must leave the framing as the port had it.
+    const tcflag_t framing = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+    t.c_cflag = (t.c_cflag & ~framing) | (found.c_cflag & framing);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+
+    std::optional<uint32_t> customRate;
+    if (auto line = ParseLineSettings(settings)) {
+        if (!ApplyLineSettings(*line, t))
+            customRate = line->rate;
+    }
+    // A driver refusing part of the configuration still leaves a usable port.
+    ::tcsetattr(fd, TCSANOW, &t);
+    if (customRate)
+        SetCustomRate(fd, *customRate);
+    ::tcflush(fd, TCIOFLUSH);
+    fd_ = fd;
+    return true;
+}
+
+void SerialLink::Close() {
+    if (fd_ < 0)
+        return;
+    ::tcflush(fd_, TCIOFLUSH);
+    ::tcsetattr(fd_, TCSANOW, &saved_);
+    if (savedRate_ && ReadRate(fd_) != savedRate_)
+        SetCustomRate(fd_, *savedRate_);
+    // The exclusive flag belongs to the tty, not to our descriptor: it would outlive us.
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+    fd_ = -1;
+    savedRate_.reset();
+}
+
+void SerialLink::Write(const uint8_t* data, size_t length) {
+    if (fd_ < 0)
+        return;
+    WriteAll(fd_, data, length, false);
+}
+
+size_t SerialLink::Poll(uint8_t* buffer) {
+    if (fd_ < 0)
+        return 0;
+    int waiting = 0;
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0 || waiting <= 0)
+        return 0;
+    if (static_cast<size_t>(waiting) >= kPollBufferSize) {
+        // A backlog this large is stale; dropping it keeps the views current.
+        ::tcflush(fd_, TCIFLUSH);
+        return 0;
+    }
+    ssize_t n = ::read(fd_, buffer, static_cast<size_t>(waiting));
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+}  // namespace pv

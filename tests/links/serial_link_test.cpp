@@ -1,0 +1,301 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "links/custom_rate.h"
+#include "links/serial_link.h"
+#include "support/pty_pair.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "pv-serial-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name, const std::string& content) const {
+        std::string p = path_ + "/" + name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p;
+    }
+
+  private:
+    std::string path_;
+};
+
+// Bounded wait for a condition; false if it never held.
+bool WaitFor(const std::function<bool()>& cond,
+             std::chrono::milliseconds limit = std::chrono::seconds(3)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Whether the tty refuses further opens (TIOCEXCL), read through any descriptor on it.
+bool Exclusive(int fd) {
+    int flag = -1;
+    EXPECT_EQ(ioctl(fd, TIOCGEXCL, &flag), 0);
+    return flag != 0;
+}
+
+int Waiting(int fd) {
+    int n = -1;
+    ioctl(fd, FIONREAD, &n);
+    return n;
+}
+
+TEST(DevicePath, FollowsTheNamingRules) {
+    TempDir dev;
+    dev.File("COM3", "");
+    const std::string d = dev.Path();
+    struct Case {
+        std::string name;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"ttyUSB0", d + "/ttyUSB0"}, {"COM1", d + "/ttyS0"},
+        {"COM12", d + "/ttyS11"},    {"COM3", d + "/COM3"},
+        {"COM0", d + "/COM0"},       {"com1", d + "/com1"},
+        {"COM", d + "/COM"},         {"COM1a", d + "/COM1a"},
+        {"COM-1", d + "/COM-1"},     {"/dev/ttyACM0", "/dev/ttyACM0"},
+        {"./port", "./port"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pv::DevicePathIn(d, c.name), c.want) << c.name;
+    EXPECT_EQ(pv::DevicePathFor("ttyS4"), "/dev/ttyS4");
+    EXPECT_EQ(pv::DevicePathFor("/tmp/x/y"), "/tmp/x/y");
+}
+
+TEST(SerialLinkOpen, FailsOnWhatIsNoTty) {
+    TempDir dir;
+    const std::string paths[] = {dir.Path() + "/missing", dir.Path(), dir.File("plain", "x"),
+                                 "/dev/null"};
+    for (const auto& p : paths) {
+        pv::SerialLink link;
+        EXPECT_FALSE(link.Open(p, "9600,n,8,1")) << p;
+        EXPECT_FALSE(link.IsOpen()) << p;
+    }
+}
+
+class SerialLinkPty : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Keep the machine's real lock directories out of the way of the pty's name.
+        previousLockDirs_ = pv::SetLockDirectoriesForTest({lockDir_.Path()});
+        SetSpeed(B19200);
+    }
+    void TearDown() override {
+        link_.Close();
+        pv::SetLockDirectoriesForTest(previousLockDirs_);
+    }
+
+    void SetSpeed(speed_t speed) {
+        termios t{};
+        ASSERT_EQ(tcgetattr(pty_.SlaveFd(), &t), 0);
+        cfsetispeed(&t, speed);
+        cfsetospeed(&t, speed);
+        ASSERT_EQ(tcsetattr(pty_.SlaveFd(), TCSANOW, &t), 0);
+    }
+    speed_t Speed() {
+        termios t{};
+        EXPECT_EQ(tcgetattr(pty_.SlaveFd(), &t), 0);
+        return cfgetospeed(&t);
+    }
+    std::string LockName() const {
+        const std::string& p = pty_.SlavePath();
+        return "LCK.." + p.substr(p.rfind('/') + 1);
+    }
+
+    TempDir lockDir_;
+    std::vector<std::string> previousLockDirs_;
+    pvtest::PtyPair pty_;
+    pv::SerialLink link_;
+};
+
+TEST_F(SerialLinkPty, OpenSetsTheRateAndCloseRestoresIt) {
+    struct Case {
+        const char* settings;
+        speed_t want;
+    };
+    const Case cases[] = {{"115200,n,8,1", B115200}, {"9600,e,7,2", B9600}, {"4800,o,8,1", B4800}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(link_.Open(pty_.SlavePath(), c.settings)) << c.settings;
+        EXPECT_EQ(Speed(), c.want) << c.settings;
+        link_.Close();
+        EXPECT_FALSE(link_.IsOpen());
+        EXPECT_EQ(Speed(), speed_t(B19200)) << c.settings;
+    }
+}
+
+TEST_F(SerialLinkPty, CustomRatesAreSetAndRestored) {
+    ASSERT_TRUE(link_.Open(pty_.SlavePath(), "250000,n,8,1"));
+    EXPECT_EQ(pv::ReadRate(pty_.SlaveFd()), 250000u);
+    link_.Close();
+    EXPECT_EQ(Speed(), speed_t(B19200));
+    EXPECT_EQ(pv::ReadRate(pty_.SlaveFd()), 19200u);
+
+    // A port found at a rate with no termios constant gets that rate back.
+    ASSERT_TRUE(pv::SetCustomRate(pty_.SlaveFd(), 31250));
+    ASSERT_TRUE(link_.Open(pty_.SlavePath(), "9600,n,8,1"));
+    EXPECT_EQ(Speed(), speed_t(B9600));
+    link_.Close();
+    EXPECT_EQ(pv::ReadRate(pty_.SlaveFd()), 31250u);
+}
+
+TEST_F(SerialLinkPty, UnreadableSettingsOpenAndKeepTheRate) {
+    for (const char* settings : {"", "abc", "115200,x,9,3"}) {
+        ASSERT_TRUE(link_.Open(pty_.SlavePath(), settings)) << settings;
+        EXPECT_EQ(Speed(), speed_t(B19200)) << settings;
+        link_.Close();
+    }
+}
+
+TEST_F(SerialLinkPty, SecondOpenerIsRefusedUntilClose) {
+    ASSERT_TRUE(link_.Open(pty_.SlavePath(), "9600,n,8,1"));
+    EXPECT_TRUE(Exclusive(pty_.SlaveFd()));
+    pv::SerialLink second;
+    EXPECT_FALSE(second.Open(pty_.SlavePath(), "9600,n,8,1"));
+    EXPECT_FALSE(second.IsOpen());
+    // The refused opener must not have disturbed the holder.
+    pty_.Write("ok");
+    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) == 2; }));
+    link_.Close();
+    EXPECT_FALSE(Exclusive(pty_.SlaveFd()));
+    EXPECT_TRUE(second.Open(pty_.SlavePath(), "9600,n,8,1"));
+}
+
+TEST_F(SerialLinkPty, LockFilesOfLiveProcessesRefuse) {
+    pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+
+    const int32_t parent = getppid();
+    std::string binaryParent(reinterpret_cast<const char*>(&parent), sizeof parent);
+    struct Case {
+        std::string content;
+        bool refuses;
+    };
+    const Case cases[] = {
+        {std::to_string(parent) + "\n", true},
+        {"     " + std::to_string(parent) + "\n", true},
+        {binaryParent, true},
+        {std::to_string(dead) + "\n", false},
+        {std::to_string(getpid()) + "\n", false},
+        {"not a pid\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        lockDir_.File(LockName(), c.content);
+        EXPECT_EQ(link_.Open(pty_.SlavePath(), "9600,n,8,1"), !c.refuses) << c.content;
+        link_.Close();
+    }
+
+    // Every lock directory is searched.
+    TempDir other;
+    pv::SetLockDirectoriesForTest({other.Path(), lockDir_.Path()});
+    lockDir_.File(LockName(), std::to_string(parent));
+    EXPECT_FALSE(link_.Open(pty_.SlavePath(), "9600,n,8,1"));
+}
+
+TEST_F(SerialLinkPty, PollHandsOverUpTo1023BytesAndDropsLargerBacklogs) {
+    ASSERT_TRUE(link_.Open(pty_.SlavePath(), "115200,n,8,1"));
+    uint8_t buf[pv::kPollBufferSize];
+    EXPECT_EQ(link_.Poll(buf), 0u);
+
+    std::vector<unsigned char> block(1023);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<unsigned char>(i * 7);
+    pty_.Write(block);
+    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) == 1023; }));
+    ASSERT_EQ(link_.Poll(buf), 1023u);
+    EXPECT_EQ(std::vector<unsigned char>(buf, buf + 1023), block);
+    EXPECT_EQ(link_.Poll(buf), 0u);
+
+    pty_.Write(std::vector<unsigned char>(1024, 'x'));
+    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) == 1024; }));
+    EXPECT_EQ(link_.Poll(buf), 0u);
+    pty_.Write("after");
+    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) >= 5; }));
+    ASSERT_EQ(link_.Poll(buf), 5u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "after");
+}
+
+TEST_F(SerialLinkPty, WriteSendsEveryByteInOrder) {
+    uint8_t early[] = {'a', 'b', 'c'};
+    link_.Write(early, sizeof early);  // closed: goes nowhere
+    ASSERT_TRUE(link_.Open(pty_.SlavePath(), "115200,n,8,1"));
+
+    std::vector<uint8_t> all(256);
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<uint8_t>(i);
+    link_.Write(all.data(), all.size());
+    EXPECT_EQ(pty_.ReadExactly(all.size()), std::vector<unsigned char>(all.begin(), all.end()));
+
+    // Far more than the tty buffers hold: the write has to wait for the far end to drain.
+    std::vector<uint8_t> big(100 * 1024);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<uint8_t>(i * 31 + i / 251);
+    std::vector<unsigned char> received;
+    std::thread reader([&] { received = pty_.ReadExactly(big.size()); });
+    link_.Write(big.data(), big.size());
+    reader.join();
+    EXPECT_EQ(received, std::vector<unsigned char>(big.begin(), big.end()));
+
+    link_.Close();
+    link_.Close();  // harmless twice
+    link_.Write(early, sizeof early);
+    ASSERT_TRUE(link_.Open(pty_.SlavePath(), "115200,n,8,1"));
+    uint8_t mark = 'Z';
+    link_.Write(&mark, 1);
+    EXPECT_EQ(pty_.ReadExactly(1), std::vector<unsigned char>{'Z'});
+}
+
+TEST_F(SerialLinkPty, VanishedDeviceGivesNothingAndStillCloses) {
+    ASSERT_TRUE(link_.Open(pty_.SlavePath(), "9600,n,8,1"));
+    pty_.Write("gone");
+    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) == 4; }));
+    pty_.CloseMaster();
+    uint8_t buf[pv::kPollBufferSize];
+    size_t total = 0;
+    for (int i = 0; i < 200; ++i)
+        total += link_.Poll(buf);
+    EXPECT_LE(total, 4u);  // what had arrived before may still be handed over, nothing else
+    uint8_t byte = 1;
+    link_.Write(&byte, 1);
+    link_.Close();
+    EXPECT_FALSE(link_.IsOpen());
+    EXPECT_EQ(link_.Poll(buf), 0u);
+}
+
+}  // namespace
