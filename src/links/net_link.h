@@ -32,6 +32,8 @@ class NetLink : public Link {
 
     void SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
 
+    int Fd() const { return sock_; }
+
   private:
     int sock_ = -1;
     std::chrono::milliseconds connectTimeout_{21000};
