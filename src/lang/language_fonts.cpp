@@ -1,0 +1,32 @@
+#include "language_fonts.h"
+
+#include <array>
+
+namespace pv {
+
+const LanguageFontRow& LanguageFontFor(int languageIndex) {
+    static const std::array<LanguageFontRow, 3> rows = {{
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("0"), QStringLiteral("10"),
+         QStringLiteral("0"), QStringLiteral("0x00000000")},
+        {QString::fromUtf16(u"宋体"), QStringLiteral("134"), QStringLiteral("10"),
+         QStringLiteral("0"), QStringLiteral("0x00000000")},
+        {QString::fromUtf16(u"細明體"), QStringLiteral("136"), QStringLiteral("10"),
+         QStringLiteral("0"), QStringLiteral("0x00000000")},
+    }};
+    if (languageIndex < 0 || languageIndex > 2)
+        languageIndex = 0;
+    return rows[static_cast<size_t>(languageIndex)];
+}
+
+LanguageFontSpec ConvertFontRow(const LanguageFontRow& row) {
+    LanguageFontSpec spec;
+    spec.name = row.name;
+    spec.charset = row.charset.toInt() & 0xFF;
+    spec.pointSize = row.size.toInt();
+    int style = row.style.toInt();
+    spec.style = (style >= 0 && style <= 15) ? style : -1;
+    spec.color = row.color.mid(2).toUInt(nullptr, 16);
+    return spec;
+}
+
+}  // namespace pv

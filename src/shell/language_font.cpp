@@ -1,0 +1,92 @@
+#include "language_font.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QStringList>
+
+#include "lang/language_fonts.h"
+
+namespace pv {
+
+namespace {
+
+QFontDatabase::WritingSystem ScriptFor(int charset) {
+    switch (charset) {
+        case 134:
+            return QFontDatabase::SimplifiedChinese;
+        case 136:
+            return QFontDatabase::TraditionalChinese;
+        default:
+            return QFontDatabase::Latin;
+    }
+}
+
+QStringList PreferredFamilies(int charset) {
+    switch (charset) {
+        case 134:
+            return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                    QStringLiteral("Droid Sans Fallback")};
+        case 136:
+            return {QStringLiteral("Noto Sans CJK TC"), QStringLiteral("WenQuanYi Micro Hei"),
+                    QStringLiteral("Droid Sans Fallback")};
+        default:
+            return {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Noto Sans")};
+    }
+}
+
+// The named family when installed, else one that draws the charset's script.
+QString ResolveFamily(const QString& name, int charset) {
+    const QStringList installed = QFontDatabase::families();
+    if (installed.contains(name))
+        return name;
+    const QStringList covering = QFontDatabase::families(ScriptFor(charset));
+    for (const QString& f : PreferredFamilies(charset)) {
+        if (covering.contains(f))
+            return f;
+    }
+    if (!covering.isEmpty())
+        return covering.first();
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+}  // namespace
+
+QFont FontForLanguage(int languageIndex, const QFont& base) {
+    const LanguageFontSpec spec = ConvertFontRow(LanguageFontFor(languageIndex));
+    QFont f = base;
+    f.setFamilies({ResolveFamily(spec.name, spec.charset)});
+    f.setPointSize(spec.pointSize);
+    if (spec.style >= 0) {
+        f.setBold(spec.style & 1);
+        f.setItalic(spec.style & 2);
+        f.setUnderline(spec.style & 4);
+        f.setStrikeOut(spec.style & 8);
+    }
+    return f;
+}
+
+QColor LanguageFontColor(int languageIndex) {
+    const LanguageFontSpec spec = ConvertFontRow(LanguageFontFor(languageIndex));
+    return QColor::fromRgb(spec.color & 0xFFFFFFu);
+}
+
+QFont DesignTimeFont() {
+    return FontForLanguage(0, QFont());
+}
+
+QFont FixedPitchFont() {
+    // Courier New where installed; otherwise a monospaced family that also draws the control
+    // pictures the text view uses for control bytes.
+    const QStringList installed = QFontDatabase::families();
+    for (const char* name : {"Courier New", "DejaVu Sans Mono", "Liberation Mono", "Noto Mono"}) {
+        QFont f(QString::fromLatin1(name), 10);
+        if (installed.contains(f.family()) && QFontInfo(f).fixedPitch())
+            return f;
+    }
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPointSize(10);
+    return f;
+}
+
+}  // namespace pv

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <termios.h>
+
+#include "shell/recv_view.h"
+#include "shell/tfrmmodule.h"
+#include "support/modal_box.h"
+#include "support/pty_pair.h"
+
+namespace {
+
+using pv::TfrmModule;
+
+QColor Base(QWidget* w) {
+    return w->palette().color(QPalette::Base);
+}
+
+class Window : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        w = std::make_unique<TfrmModule>([] { return QStringList{}; });
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+    void OpenOn(const std::string& path, const QString& settings = QStringLiteral("115200,n,8,1")) {
+        w->pcPort->setCurrentWidget(w->tsCom);
+        w->cmbPort->setEditText(QString::fromStdString(path));
+        w->cmbBaudrate->setEditText(settings);
+    }
+    speed_t SpeedOf(const pvtest::PtyPair& pty) {
+        termios t{};
+        tcgetattr(pty.MasterFd(), &t);  // a pty master reports its slave's settings
+        return cfgetospeed(&t);
+    }
+    std::unique_ptr<TfrmModule> w;
+};
+
+TEST_F(Window, LayoutAsDesigned) {
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Portvane 0150"));
+    EXPECT_EQ(w->centralWidget()->size(), QSize(772, 638));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());  // fixed size
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    struct Geo {
+        QWidget* widget;
+        QWidget* parent;
+        QRect rect;
+    } geos[] = {
+        {w->gbData, w->centralWidget(), {0, 113, 772, 525}},
+        {w->Panel1, w->centralWidget(), {0, 0, 772, 113}},
+        {w->gbRecv, w->gbData, {2, 18, 768, 223}},
+        {w->moRecv, w->gbRecv, {2, 18, 764, 203}},
+        {w->gbRecvHex, w->gbData, {2, 241, 768, 203}},
+        {w->moRecvHex, w->gbRecvHex, {2, 18, 764, 183}},
+        {w->gbSend, w->gbData, {2, 444, 768, 79}},
+        {w->edSend, w->gbSend, {8, 17, 417, 24}},
+        {w->edSendHex, w->gbSend, {8, 49, 630, 24}},
+        {w->btnSendHex, w->gbSend, {640, 48, 121, 25}},
+        {w->btnSend, w->gbSend, {640, 16, 121, 25}},
+        {w->chkEOF, w->gbSend, {587, 16, 49, 25}},
+        {w->chkSOH, w->gbSend, {431, 18, 49, 25}},
+        {w->edSOH, w->gbSend, {486, 17, 25, 24}},
+        {w->chkBCC, w->gbSend, {523, 16, 49, 25}},
+        {w->btnOpen, w->Panel1, {374, 32, 396, 81}},
+        {w->pcPort, w->Panel1, {8, 8, 360, 105}},
+        {w->cmbPort, w->tsCom, {80, 5, 225, 24}},
+        {w->cmbBaudrate, w->tsCom, {80, 43, 225, 24}},
+        {w->edPort, w->tsNet, {80, 43, 81, 24}},
+        {w->edIP, w->tsNet, {80, 5, 225, 24}},
+    };
+    for (const Geo& g : geos) {
+        EXPECT_EQ(g.widget->parentWidget(), g.parent) << g.widget->metaObject()->className();
+        EXPECT_EQ(g.widget->geometry(), g.rect) << g.widget->metaObject()->className();
+    }
+
+    EXPECT_EQ(w->edSend->text(), "A");
+    EXPECT_EQ(w->edSendHex->text(), "42 31 0D");
+    EXPECT_EQ(w->edSOH->text(), "01");
+    EXPECT_EQ(w->edSOH->maxLength(), 2);
+    EXPECT_EQ(w->edIP->maxLength(), 15);
+    EXPECT_GE(w->edSend->maxLength(), 1 << 20);  // no limit
+    EXPECT_GE(w->edSendHex->maxLength(), 1 << 20);
+    EXPECT_EQ(w->edIP->text(), "192.168.1.101");
+    EXPECT_EQ(w->edPort->text(), "5003");
+    EXPECT_TRUE(w->chkEOF->isChecked());
+    EXPECT_FALSE(w->chkSOH->isChecked());
+    EXPECT_FALSE(w->chkBCC->isChecked());
+    EXPECT_EQ(w->chkSOH->text(), "SOH");
+    EXPECT_EQ(w->lblIP->text(), "IP:");
+    EXPECT_EQ(w->cmbBaudrate->count(), 18);
+    EXPECT_EQ(w->cmbBaudrate->currentIndex(), 10);
+    EXPECT_EQ(w->cmbBaudrate->itemText(0), "4800,n,8,1");
+    EXPECT_EQ(w->cmbBaudrate->itemText(17), "921600,e,8,1");
+    EXPECT_EQ(w->cmbBaudrate->currentText(), "115200,n,8,1");
+    EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
+    EXPECT_EQ(w->PortType, 0);
+
+    EXPECT_EQ(Base(w->moRecv), TfrmModule::clSkyBlue);
+    EXPECT_EQ(Base(w->moRecvHex), TfrmModule::clSkyBlue);
+    EXPECT_EQ(TfrmModule::clSkyBlue, QColor(166, 202, 240));
+    EXPECT_TRUE(QFontInfo(w->moRecv->font()).fixedPitch());
+    EXPECT_TRUE(QFontInfo(w->moRecvHex->font()).fixedPitch());
+    EXPECT_TRUE(w->moRecv->isReadOnly());
+    EXPECT_TRUE(w->moRecvHex->isReadOnly());
+
+    EXPECT_FALSE(w->tmrPort->isActive());
+    EXPECT_EQ(w->tmrPort->interval(), 1);
+    EXPECT_TRUE(w->gbData->isEnabled());
+    EXPECT_TRUE(w->pcPort->isEnabled());
+
+    QList<QAction*> bar = w->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 3);
+    EXPECT_EQ(bar[0]->menu(), w->mnuFile);
+    EXPECT_EQ(bar[1]->menu(), w->mnuLanguage);
+    EXPECT_EQ(bar[2], w->mnuAbout);
+    EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
+}
+
+TEST_F(Window, TypedComboTextStaysText) {
+    w->cmbBaudrate->setFocus();
+    w->cmbBaudrate->lineEdit()->selectAll();
+    QTest::keyClicks(w->cmbBaudrate->lineEdit(), "1152");
+    EXPECT_EQ(w->cmbBaudrate->currentText(), "1152");  // never completed to an item
+    w->cmbPort->lineEdit()->selectAll();
+    QTest::keyClicks(w->cmbPort->lineEdit(), "/dev/none");
+    QTest::keyClick(w->cmbPort->lineEdit(), Qt::Key_Tab);
+    EXPECT_EQ(w->cmbPort->currentText(), "/dev/none");
+    EXPECT_EQ(w->cmbPort->count(), 16);  // COM1..COM16 when the system lists none
+    EXPECT_EQ(w->cmbBaudrate->count(), 18);
+
+    QTest::keyClicks(w->edSOH, "abc");
+    EXPECT_EQ(w->edSOH->text().size(), 2);
+}
+
+TEST_F(Window, OpenAndCloseOnAPty) {
+    pvtest::PtyPair pty;
+    termios before{};
+    tcgetattr(pty.MasterFd(), &before);
+    OpenOn(pty.SlavePath(), QStringLiteral("9600,n,8,1"));
+    w->moRecv->AppendChars(QStringLiteral("kept"));
+
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    EXPECT_EQ(w->OpenTag(), 1);
+    EXPECT_EQ(w->PortOpened, 1);
+    EXPECT_EQ(w->btnOpen->text(), "Close Communication Port");
+    EXPECT_TRUE(w->tmrPort->isActive());
+    EXPECT_FALSE(w->pcPort->isEnabled());
+    EXPECT_TRUE(w->gbData->isEnabled());
+    EXPECT_EQ(Base(w->cmbPort), TfrmModule::clSkyBlue);
+    EXPECT_NE(Base(w->moRecv), TfrmModule::clSkyBlue);
+    EXPECT_EQ(SpeedOf(pty), B9600);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    EXPECT_EQ(w->OpenTag(), 0);
+    EXPECT_EQ(w->PortOpened, 0);
+    EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
+    EXPECT_FALSE(w->tmrPort->isActive());
+    EXPECT_FALSE(w->gbData->isEnabled());
+    EXPECT_TRUE(w->pcPort->isEnabled());
+    for (QWidget* sky :
+         std::initializer_list<QWidget*>{w->moRecv, w->moRecvHex, w->edSend, w->edSendHex}) {
+        EXPECT_EQ(Base(sky), TfrmModule::clSkyBlue);
+    }
+    EXPECT_NE(Base(w->cmbPort), TfrmModule::clSkyBlue);
+    EXPECT_EQ(w->moRecv->toPlainText(), "kept");  // a close never clears the views
+    termios after{};
+    tcgetattr(pty.MasterFd(), &after);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    EXPECT_FALSE(w->Serial().IsOpen());
+}
+
+TEST_F(Window, UnreadableSettingsStillOpen) {
+    for (const char* settings : {"", "abc", "115200,x,9,3"}) {
+        pvtest::PtyPair pty;
+        speed_t before = SpeedOf(pty);
+        OpenOn(pty.SlavePath(), QString::fromLatin1(settings));
+        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+        EXPECT_EQ(w->OpenTag(), 1) << settings;
+        EXPECT_EQ(SpeedOf(pty), before) << settings;
+        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+        EXPECT_EQ(w->OpenTag(), 0);
+    }
+}
+
+TEST_F(Window, FailedOpensShowTheBoxAndChangeNothing) {
+    QTemporaryDir dir;
+    QString regular = dir.filePath("plain");
+    {
+        QFile f(regular);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    pvtest::PtyPair held;
+    pv::SerialLink other;
+    ASSERT_TRUE(other.Open(held.SlavePath(), "9600,n,8,1"));
+
+    const std::string names[] = {"/dev/portvane-missing", dir.path().toStdString(),
+                                 regular.toStdString(), "/dev/null", held.SlavePath()};
+    for (const std::string& name : names) {
+        OpenOn(name);
+        pvtest::BoxSeen box = pvtest::CloseNextBox([&] { w->btnOpen->click(); });
+        EXPECT_TRUE(box.shown) << name;
+        EXPECT_EQ(box.title, "Error message") << name;
+        EXPECT_EQ(box.text, "Open communication port error!") << name;
+        EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+        EXPECT_EQ(box.buttonCount, 1);
+        EXPECT_TRUE(box.okButton);
+        EXPECT_EQ(w->OpenTag(), 0) << name;
+        EXPECT_EQ(w->PortOpened, 0);
+        EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
+        EXPECT_TRUE(w->pcPort->isEnabled());
+        EXPECT_EQ(Base(w->moRecv), TfrmModule::clSkyBlue);
+        EXPECT_FALSE(w->tmrPort->isActive());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(Window, DeviceDisappearsWhileOpen) {
+    auto pty = std::make_unique<pvtest::PtyPair>();
+    const std::string path = pty->SlavePath();
+    OpenOn(path);
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    ASSERT_EQ(w->OpenTag(), 1);
+    pty->CloseMaster();
+    // The poll keeps ticking and finds nothing; the window keeps its open look.
+    QSignalSpy ticks(w->tmrPort, &QTimer::timeout);
+    QTRY_VERIFY(ticks.count() >= 20);
+    EXPECT_EQ(w->OpenTag(), 1);
+    EXPECT_EQ(w->moRecv->toPlainText(), "");
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    EXPECT_EQ(w->OpenTag(), 0);
+    EXPECT_FALSE(w->Serial().IsOpen());
+}
+
+TEST_F(Window, EnterInTheFieldsClicksOpen) {
+    QSignalSpy clicks(w->btnOpen, &QPushButton::clicked);
+    std::vector<QWidget*> fields = {w->edSend, w->edSendHex, w->edSOH, w->cmbPort->lineEdit(),
+                                    w->cmbBaudrate->lineEdit()};
+    for (QWidget* f : fields) {
+        OpenOn("/dev/portvane-missing");
+        pvtest::BoxSeen box = pvtest::CloseNextBox([&] { QTest::keyClick(f, Qt::Key_Return); });
+        EXPECT_TRUE(box.shown);
+    }
+    w->pcPort->setCurrentWidget(w->tsNet);
+    // The NET page fields: a port nobody could reach keeps this on the machine.
+    w->edIP->setText("999.1.1.1");
+    for (QWidget* f : {static_cast<QWidget*>(w->edIP), static_cast<QWidget*>(w->edPort)}) {
+        pvtest::BoxSeen box = pvtest::CloseNextBox([&] { QTest::keyClick(f, Qt::Key_Enter); });
+        EXPECT_TRUE(box.shown);
+    }
+    EXPECT_EQ(clicks.count(), static_cast<int>(fields.size()) + 2);
+    EXPECT_EQ(w->edSend->text(), "A");  // Enter did not send or change the field
+}
+
+TEST_F(Window, ExitClosesTheWindow) {
+    QTimer::singleShot(0, [&] { w->mnuExit->trigger(); });
+    QTRY_VERIFY(!w->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#include "modal_box.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace pvtest {
+
+BoxSeen CloseNextBox(const std::function<void()>& action, int timeoutMs) {
+    BoxSeen seen;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box) {
+            seen.shown = true;
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            seen.icon = box->icon();
+            seen.buttonCount = static_cast<int>(box->buttons().size());
+            seen.okButton = box->button(QMessageBox::Ok) != nullptr;
+            box->done(QMessageBox::Ok);
+            watcher.stop();
+        } else if (clock.elapsed() > timeoutMs) {
+            watcher.stop();
+        }
+    });
+    watcher.start();
+    action();
+    watcher.stop();
+    return seen;
+}
+
+}  // namespace pvtest

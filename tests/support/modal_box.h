@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+namespace pvtest {
+
+// What a modal message box showed before the test closed it.
+struct BoxSeen {
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttonCount = 0;
+    bool okButton = false;
+};
+
+// Runs `action`, which is expected to open a modal message box; the box is read and closed
+// with OK as soon as it appears. Returns what it showed (shown = false if none came).
+BoxSeen CloseNextBox(const std::function<void()>& action, int timeoutMs = 5000);
+
+}  // namespace pvtest
