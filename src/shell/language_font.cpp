@@ -76,16 +76,20 @@ QFont DesignTimeFont() {
 }
 
 QFont FixedPitchFont() {
-    // Courier New where installed; otherwise a monospaced family that also draws the control
-    // pictures the text view uses for control bytes.
+    // Courier New where installed, else the nearest monospaced families. FreeMono stays in the
+    // list as a fallback because it draws the control pictures that stand for control bytes.
     const QStringList installed = QFontDatabase::families();
-    for (const char* name : {"Courier New", "DejaVu Sans Mono", "Liberation Mono", "Noto Mono"}) {
-        QFont f(QString::fromLatin1(name), 10);
-        if (installed.contains(f.family()) && QFontInfo(f).fixedPitch())
-            return f;
+    QStringList families;
+    for (const char* name : {"Courier New", "DejaVu Sans Mono", "Liberation Mono", "FreeMono"}) {
+        const QString family = QString::fromLatin1(name);
+        if (installed.contains(family))
+            families << family;
     }
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!families.isEmpty())
+        f.setFamilies(families);
     f.setPointSize(10);
+    f.setStyleHint(QFont::TypeWriter);
     return f;
 }
 

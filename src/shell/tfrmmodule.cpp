@@ -318,6 +318,7 @@ void TfrmModule::btnOpenClick() {
 
 void TfrmModule::ShowBox(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setIcon(QIcon());  // a plain box: no picture anywhere
     box.exec();
 }
 
