@@ -53,22 +53,22 @@ QString ResolveFamily(const QString& name, int charset) {
 }  // namespace
 
 QFont FontForLanguage(int languageIndex, const QFont& base) {
-    const LanguageFontSpec spec = ConvertFontRow(LanguageFontFor(languageIndex));
+    const LanguageFont font = ConvertFontRow(LanguageFontFor(languageIndex));
     QFont f = base;
-    f.setFamilies({ResolveFamily(spec.name, spec.charset)});
-    f.setPointSize(spec.pointSize);
-    if (spec.style >= 0) {
-        f.setBold(spec.style & 1);
-        f.setItalic(spec.style & 2);
-        f.setUnderline(spec.style & 4);
-        f.setStrikeOut(spec.style & 8);
+    f.setFamilies({ResolveFamily(font.name, font.charset)});
+    f.setPointSize(font.pointSize);
+    if (font.style >= 0) {
+        f.setBold(font.style & 1);
+        f.setItalic(font.style & 2);
+        f.setUnderline(font.style & 4);
+        f.setStrikeOut(font.style & 8);
     }
     return f;
 }
 
 QColor LanguageFontColor(int languageIndex) {
-    const LanguageFontSpec spec = ConvertFontRow(LanguageFontFor(languageIndex));
-    return QColor::fromRgb(spec.color & 0xFFFFFFu);
+    const LanguageFont font = ConvertFontRow(LanguageFontFor(languageIndex));
+    return QColor::fromRgb(font.color & 0xFFFFFFu);
 }
 
 QFont DesignTimeFont() {

@@ -11,6 +11,7 @@
 
 #include <sys/ioctl.h>
 
+#include "open_window.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "support/pty_pair.h"
@@ -25,25 +26,13 @@ QStringList Lines(const pv::RecvView* v) {
     return lines;
 }
 
-class ReceiveWindow : public ::testing::Test {
+class ReceiveWindow : public pvtest::OpenWindow {
   protected:
-    void SetUp() override {
-        w = std::make_unique<pv::TfrmModule>([] { return QStringList{}; });
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        w->pcPort->setCurrentWidget(w->tsCom);
-        w->cmbPort->setEditText(QString::fromStdString(pty.SlavePath()));
-        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-        ASSERT_EQ(w->OpenTag(), 1);
-    }
     int Waiting() {
         int n = 0;
         ioctl(w->Serial().Fd(), FIONREAD, &n);
         return n;
     }
-
-    pvtest::PtyPair pty;
-    std::unique_ptr<pv::TfrmModule> w;
 };
 
 TEST_F(ReceiveWindow, BytesAppearInBothViewsByTheRules) {
