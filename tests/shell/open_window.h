@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "shell/tfrmmodule.h"
+#include "support/fresh_config.h"
 #include "support/pty_pair.h"
 
 namespace pvtest {
@@ -25,6 +26,7 @@ class OpenWindow : public ::testing::Test {
         ASSERT_EQ(w->OpenTag(), 1);
     }
 
+    FreshConfig config;
     PtyPair pty;
     std::unique_ptr<pv::TfrmModule> w;
 };
