@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <future>
+#include <iostream>
+
+#include "shell/recv_view.h"
+#include "shell/tfrmmodule.h"
+#include "support/loopback_server.h"
+#include "support/modal_box.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<unsigned char>;
+using pv::TfrmModule;
+
+// A socket holding 127.0.0.1:`port` without listening, so a connect there is refused for
+// certain; -1 when someone else has the port.
+int HoldPort(uint16_t port, bool listening = false) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        (listening && ::listen(fd, 1) != 0)) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the peer of `fd` closed its end (an orderly EOF) within `timeout`.
+bool SeesEof(int fd, std::chrono::milliseconds timeout) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
+        return false;
+    char c;
+    return ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+}
+
+int Waiting(int fd) {
+    int n = -1;
+    ::ioctl(fd, FIONREAD, &n);
+    return n;
+}
+
+int OpenDescriptors() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd"))
+                                .entryList(QDir::NoDotAndDotDot | QDir::System)
+                                .size());
+}
+
+long RssKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+int Shown(pv::RecvView* view) {
+    return static_cast<int>(view->toPlainText().remove('\n').size());
+}
+
+// Runs the event loop until `done` holds or `timeout` passes; true when it held. (Qt's QTRY
+// macros would silently return from a GoogleTest test when they time out.)
+template <typename Pred>
+bool WaitUntil(Pred done, std::chrono::milliseconds timeout = 5000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+class NetWindow : public ::testing::Test {
+  protected:
+    // A successful open saves the target; each test keeps its settings to itself so the next
+    // window (here or in another suite) does not start on a loopback port from this one.
+    void SetUp() override {
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+        ASSERT_TRUE(config_.isValid());
+        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        w = std::make_unique<TfrmModule>([] { return QStringList{}; });
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->pcPort->setCurrentWidget(w->tsNet);
+    }
+    void Target(const QString& ip, const QString& port) {
+        w->edIP->setText(ip);
+        w->edPort->setText(port);
+    }
+    // Opens on the loopback server as a user would and has the server take the connection.
+    void OpenOn(pvtest::LoopbackServer& server) {
+        Target(QStringLiteral("127.0.0.1"), QString::fromStdString(server.PortText()));
+        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+        ASSERT_EQ(w->OpenTag(), 1);
+        ASSERT_TRUE(w->Net().IsOpen());
+        ASSERT_TRUE(server.Accept());
+    }
+    pvtest::BoxSeen ClickOpenExpectingBox() {
+        return pvtest::CloseNextBox([&] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); });
+    }
+    void ExpectClosedLook(const std::string& what) {
+        EXPECT_EQ(w->OpenTag(), 0) << what;
+        EXPECT_EQ(w->PortOpened, 0) << what;
+        EXPECT_FALSE(w->Net().IsOpen()) << what;
+        EXPECT_EQ(w->btnOpen->text(), "Open Communication Port") << what;
+        EXPECT_TRUE(w->pcPort->isEnabled()) << what;
+        EXPECT_EQ(w->pcPort->currentWidget(), w->tsNet) << what;
+        EXPECT_FALSE(w->tmrPort->isActive()) << what;
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << what;
+    }
+    void TearDown() override {
+        w.reset();
+        qputenv("XDG_CONFIG_HOME", savedConfig_);
+    }
+    std::unique_ptr<TfrmModule> w;
+
+  private:
+    QTemporaryDir config_;
+    QByteArray savedConfig_;
+};
+
+TEST_F(NetWindow, OpenShowsSendsTypesAndCloses) {
+    pvtest::LoopbackServer server;
+    OpenOn(server);
+    EXPECT_EQ(w->btnOpen->text(), "Close Communication Port");
+    EXPECT_FALSE(w->pcPort->isEnabled());
+
+    ASSERT_TRUE(server.Send("AB\r"));
+    ASSERT_TRUE(WaitUntil([&] { return w->moRecvHex->toPlainText() == "41 42 \n"; }));
+    EXPECT_EQ(w->moRecv->toPlainText(), "AB\n");
+
+    QTest::mouseClick(w->btnSendHex, Qt::LeftButton);
+    EXPECT_EQ(server.ReadExactly(3), (Bytes{0x42, 0x31, 0x0D}));
+    QTest::mouseClick(w->btnSend, Qt::LeftButton);
+    EXPECT_EQ(server.ReadExactly(2), (Bytes{0x41, 0x0D}));
+    QTest::keyClick(w->moRecv, Qt::Key_Z);
+    QTest::keyClick(w->moRecv, Qt::Key_Return);
+    EXPECT_EQ(server.ReadExactly(2), (Bytes{'z', 0x0D}));
+    EXPECT_EQ(w->OpenTag(), 1);  // Enter in the view went to the peer, not to Open
+
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    EXPECT_EQ(w->OpenTag(), 0);
+    EXPECT_FALSE(w->Net().IsOpen());
+    EXPECT_TRUE(SeesEof(server.ClientFd(), 5000ms));
+    EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
+}
+
+// Unreadable addresses fail before any connect; ports read as a number that nobody listens
+// on are refused. Either way the box comes at once: with the connect bound at an hour, a
+// refusal that waited for it would hang here until the test runner's timeout.
+TEST_F(NetWindow, BadTargetsGiveTheBoxAndChangeNothing) {
+    const QString refusing = QString::number(pvtest::RefusingPort());
+    const int held4464 = HoldPort(4464);
+    const int held65535 = HoldPort(65535);
+    struct Case {
+        const char* ip;
+        QString port;
+        bool runnable;
+    } cases[] = {
+        {"", refusing, true},
+        {"abc", refusing, true},
+        {"999.1.1.1", refusing, true},
+        {"127.0.0.1", refusing, true},
+        {"127.0.0.1", "", true},
+        {"127.0.0.1", "0", true},
+        {"127.0.0.1", "abc", true},
+        {"127.0.0.1", "-1", held65535 >= 0},    // 65535
+        {"127.0.0.1", "70000", held4464 >= 0},  // 4464
+    };
+    w->Net().SetConnectTimeout(std::chrono::hours(1));
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.ip) + ":" + c.port.toStdString();
+        if (!c.runnable) {
+            std::cout << "[ SKIPPED  ] " << what << ": port in use elsewhere\n";
+            continue;
+        }
+        Target(QString::fromLatin1(c.ip), c.port);
+        pvtest::BoxSeen box = ClickOpenExpectingBox();
+        EXPECT_TRUE(box.shown) << what;
+        EXPECT_EQ(box.title, "Error message") << what;
+        EXPECT_EQ(box.text, "Open communication port error!") << what;
+        ExpectClosedLook(what);
+        EXPECT_EQ(w->edIP->text(), QString::fromLatin1(c.ip)) << what;
+        EXPECT_EQ(w->edPort->text(), c.port) << what;
+    }
+    for (int fd : {held4464, held65535}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+TEST_F(NetWindow, PortTextIsCutTo16Bits) {
+    const int listener = HoldPort(4464, true);
+    if (listener < 0)
+        GTEST_SKIP() << "127.0.0.1:4464 is in use";
+    Target(QStringLiteral("127.0.0.1"), QStringLiteral("70000"));
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    EXPECT_EQ(w->OpenTag(), 1);
+    pollfd p{listener, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 5000), 1);
+    int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(peer, 0);
+    timeval bound{5, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    QTest::mouseClick(w->btnSend, Qt::LeftButton);
+    char got[2] = {};
+    EXPECT_EQ(::recv(peer, got, 2, MSG_WAITALL), 2);
+    EXPECT_EQ(std::string(got, 2), "A\r");
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    EXPECT_EQ(w->OpenTag(), 0);
+    ::close(peer);
+    ::close(listener);
+}
+
+TEST_F(NetWindow, PeerThatNeverAnswersGivesTheBoxAndLeaksNothing) {
+    // A first failed open, so whatever the box sets up once is not counted.
+    Target(QStringLiteral("999.1.1.1"), QStringLiteral("1"));
+    ASSERT_TRUE(ClickOpenExpectingBox().shown);
+
+    pvtest::SilentListener silent;
+    w->Net().SetConnectTimeout(300ms);
+    Target(QStringLiteral("127.0.0.1"), QString::fromStdString(silent.PortText()));
+    const int before = OpenDescriptors();
+    pvtest::BoxSeen box = ClickOpenExpectingBox();
+    EXPECT_TRUE(box.shown);
+    EXPECT_EQ(box.text, "Open communication port error!");
+    EXPECT_EQ(OpenDescriptors(), before);
+    ExpectClosedLook("silent peer");
+}
+
+// A peer that goes away leaves the window open and quiet until the user closes it; sends to
+// it neither show anything nor kill the process, which keeps the default SIGPIPE action.
+TEST_F(NetWindow, PeerGoneKeepsTheWindowOpenAndQuiet) {
+    struct sigaction action {};
+    ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &action), 0);
+    ASSERT_EQ(action.sa_handler, SIG_DFL);
+
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "peer resets" : "peer closes");
+        pvtest::LoopbackServer server;
+        OpenOn(server);
+        if (reset)
+            server.ResetClient();
+        else
+            server.CloseClient();
+
+        QSignalSpy ticks(w->tmrPort, &QTimer::timeout);
+        ASSERT_TRUE(WaitUntil([&] { return ticks.count() >= 20; }));
+        // The first send after a close is answered with a reset; the ones after it meet a
+        // dead socket, where a plain send would raise SIGPIPE.
+        QTest::mouseClick(w->btnSend, Qt::LeftButton);
+        pollfd p{w->Net().Fd(), POLLOUT, 0};
+        ASSERT_TRUE(
+            WaitUntil([&] { return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)); }));
+        QTest::mouseClick(w->btnSend, Qt::LeftButton);
+        QTest::mouseClick(w->btnSendHex, Qt::LeftButton);
+        QTest::keyClick(w->moRecv, Qt::Key_X);
+
+        const int seen = ticks.count();
+        ASSERT_TRUE(WaitUntil([&] { return ticks.count() >= seen + 20; }));
+        EXPECT_EQ(w->OpenTag(), 1);
+        EXPECT_EQ(w->btnOpen->text(), "Close Communication Port");
+        EXPECT_TRUE(w->Net().IsOpen());
+        EXPECT_EQ(w->moRecv->toPlainText(), "");
+        EXPECT_EQ(w->moRecvHex->toPlainText(), "");
+
+        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+        EXPECT_EQ(w->OpenTag(), 0);
+        EXPECT_FALSE(w->Net().IsOpen());
+    }
+}
+
+// A peer sending as fast as it can: the window keeps taking 1 KiB a tick and stays
+// responsive; what it has not taken waits in the kernel (and, through flow control, in the
+// sender) rather than in our memory.
+TEST_F(NetWindow, FloodLeavesTheWindowResponsiveAndMemoryFlat) {
+    constexpr size_t kFlood = 50u * 1024 * 1024;
+    pvtest::LoopbackServer server;
+    OpenOn(server);
+    const int ours = w->Net().Fd();
+    const int peer = server.ClientFd();
+    const long rssBefore = RssKb();
+
+    std::atomic<size_t> sent{0};
+    std::atomic<bool> stop{false};
+    // Ends when everything went out, the window closed the connection (false), or after a
+    // bound.
+    auto flood = std::async(std::launch::async, [&] {
+        std::vector<char> chunk(64 * 1024);
+        for (size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = static_cast<char>('A' + i % 26);
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (sent < kFlood && !stop && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{peer, POLLOUT, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            ssize_t n = ::send(peer, chunk.data(), std::min(chunk.size(), kFlood - sent),
+                               MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0)
+                sent += static_cast<size_t>(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+        }
+        return true;
+    });
+    struct StopFlood {
+        std::atomic<bool>& stop;
+        ~StopFlood() { stop = true; }
+    } stopOnExit{stop};
+
+    // What the window has taken so far: all that was sent, less what is still queued.
+    auto taken = [&] {
+        int outgoing = 0;
+        ::ioctl(peer, TIOCOUTQ, &outgoing);
+        return static_cast<long>(sent) - outgoing - Waiting(ours);
+    };
+    // 128 KiB is well past the point where both views trim on every tick.
+    bool fired = false;
+    QTimer::singleShot(10, [&] { fired = true; });
+    ASSERT_TRUE(WaitUntil([&] { return taken() >= 128 * 1024; }, 60000ms));
+    EXPECT_TRUE(fired);
+    EXPECT_GT(Waiting(ours), 0);  // a backlog the window has not read
+    EXPECT_LT(sent, kFlood);      // and the flood is still going on
+    EXPECT_GT(Shown(w->moRecvHex), 0);
+
+    const long rssDuring = RssKb();
+    EXPECT_LT(rssDuring - rssBefore, 4 * 1024) << rssBefore << " kB -> " << rssDuring << " kB";
+
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    EXPECT_EQ(w->OpenTag(), 0);
+    EXPECT_FALSE(w->Net().IsOpen());
+    // Closing with unread data resets the connection, which ends the flood.
+    ASSERT_EQ(flood.wait_for(10s), std::future_status::ready);
+    EXPECT_FALSE(flood.get());  // it ended on the reset, not on its bound
+}
+
+// One tick takes at most 1024 bytes; the rest waits for the next ticks.
+TEST_F(NetWindow, ATickShowsAtMost1024Bytes) {
+    pvtest::LoopbackServer server;
+    OpenOn(server);
+    ASSERT_TRUE(
+        QObject::disconnect(w->tmrPort, &QTimer::timeout, w.get(), &TfrmModule::tmrPortTimer));
+    std::string block(3000, ' ');
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>('A' + i % 26);
+    ASSERT_TRUE(server.Send(block));
+    const int fd = w->Net().Fd();
+    ASSERT_TRUE(WaitUntil([&] { return Waiting(fd) == 3000; }));
+
+    for (int expected : {1024, 2048, 3000}) {
+        w->tmrPortTimer();
+        EXPECT_EQ(Shown(w->moRecv), expected);
+        EXPECT_EQ(Shown(w->moRecvHex), expected * 3);
+        EXPECT_EQ(Waiting(fd), 3000 - expected);
+    }
+    EXPECT_EQ(w->moRecv->toPlainText().remove('\n').toStdString(), block);
+}
+
+}  // namespace
