@@ -16,6 +16,30 @@ RecvView::RecvView(QWidget* parent) : QPlainTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
+    end_ = QTextCursor(document());
+
+    // Data may arrive every millisecond, but a repaint costs about 2 ms: the content changes at
+    // once and the view is repainted at most once per screen frame.
+    releasePaint_.setSingleShot(true);
+    releasePaint_.setTimerType(Qt::PreciseTimer);
+    connect(&releasePaint_, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
+}
+
+namespace {
+constexpr qint64 kFrameMs = 16;
+}
+
+void RecvView::HoldPaint() {
+    if (!updatesEnabled())
+        return;  // a repaint is already due
+    setUpdatesEnabled(false);
+    qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : kFrameMs;
+    releasePaint_.start(static_cast<int>(since >= kFrameMs ? 0 : kFrameMs - since));
+}
+
+void RecvView::paintEvent(QPaintEvent* e) {
+    sincePaint_.start();
+    QPlainTextEdit::paintEvent(e);
 }
 
 void RecvView::SetTerminalKeys(bool on) {
@@ -34,6 +58,7 @@ int RecvView::LineCount() const {
 }
 
 void RecvView::DeleteFirstLine() {
+    HoldPaint();
     QTextCursor c(document());
     c.movePosition(QTextCursor::Start);
     if (!c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor)) {

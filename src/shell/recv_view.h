@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTimer>
 
 namespace pv {
 
@@ -30,11 +33,16 @@ class RecvView : public QPlainTextEdit {
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
   private:
+    void HoldPaint();
     void ScrollToEndIfFollowing(bool wasAtEnd);
     bool AtEnd() const;
     bool terminalKeys_ = false;
+    QTextCursor end_;
+    QElapsedTimer sincePaint_;
+    QTimer releasePaint_;
 };
 
 }  // namespace pv

@@ -23,6 +23,7 @@
 #include "shell/tfrmmodule.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ TEST_F(Window, DeviceDisappearsWhileOpen) {
     pty->CloseMaster();
     // The poll keeps ticking and finds nothing; the window keeps its open look.
     QSignalSpy ticks(w->tmrPort, &QTimer::timeout);
-    QTRY_VERIFY(ticks.count() >= 20);
+    PV_TRY_VERIFY(ticks.count() >= 20);
     EXPECT_EQ(w->OpenTag(), 1);
     EXPECT_EQ(w->moRecv->toPlainText(), "");
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
@@ -272,7 +273,7 @@ TEST_F(Window, EnterInTheFieldsClicksOpen) {
 
 TEST_F(Window, ExitClosesTheWindow) {
     QTimer::singleShot(0, [&] { w->mnuExit->trigger(); });
-    QTRY_VERIFY(!w->isVisible());
+    PV_TRY_VERIFY(!w->isVisible());
 }
 
 }  // namespace

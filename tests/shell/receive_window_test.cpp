@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <sys/ioctl.h>
+
+#include "shell/recv_view.h"
+#include "shell/tfrmmodule.h"
+#include "support/pty_pair.h"
+#include "support/wait.h"
+
+namespace {
+
+QStringList Lines(const pv::RecvView* v) {
+    QStringList lines = v->toPlainText().split(QChar('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+class ReceiveWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        w = std::make_unique<pv::TfrmModule>([] { return QStringList{}; });
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->pcPort->setCurrentWidget(w->tsCom);
+        w->cmbPort->setEditText(QString::fromStdString(pty.SlavePath()));
+        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+        ASSERT_EQ(w->OpenTag(), 1);
+    }
+    int Waiting() {
+        int n = 0;
+        ioctl(w->Serial().Fd(), FIONREAD, &n);
+        return n;
+    }
+
+    pvtest::PtyPair pty;
+    std::unique_ptr<pv::TfrmModule> w;
+};
+
+TEST_F(ReceiveWindow, BytesAppearInBothViewsByTheRules) {
+    pty.Write("AB\r");
+    PV_TRY_COMPARE(Lines(w->moRecvHex), QStringList{"41 42 "});
+    EXPECT_EQ(Lines(w->moRecv), QStringList{"AB"});
+    EXPECT_EQ(w->moRecv->LineCount(), 1);
+
+    pty.Write(std::string(81, 'A'));
+    PV_TRY_COMPARE(w->Recv.RecvHexCharCount, 27 * 3);
+    EXPECT_EQ(Lines(w->moRecv), (QStringList{"AB", QString(81, 'A')}));
+    EXPECT_EQ(Lines(w->moRecvHex),
+              (QStringList{"41 42 ", QString("41 ").repeated(54), QString("41 ").repeated(27)}));
+
+    // CR LF: the LF stand-in opens the next text line, "0A " the next hex line.
+    pty.Write("\r\nxy");
+    PV_TRY_COMPARE(w->Recv.RecvCharCount, 3);
+    EXPECT_EQ(Lines(w->moRecv).last(), QString(QChar(0x240A)) + "xy");
+    EXPECT_EQ(Lines(w->moRecvHex).last(), "0A 78 79 ");
+}
+
+TEST_F(ReceiveWindow, PollsThatFindNothingChangeNothing) {
+    pty.Write("abc");
+    PV_TRY_COMPARE(w->moRecv->toPlainText(), "abc");
+    QString text = w->moRecv->toPlainText(), hex = w->moRecvHex->toPlainText();
+    QSignalSpy ticks(w->tmrPort, &QTimer::timeout);
+    PV_TRY_VERIFY(ticks.count() >= 50);
+    EXPECT_EQ(w->moRecv->toPlainText(), text);
+    EXPECT_EQ(w->moRecvHex->toPlainText(), hex);
+}
+
+TEST_F(ReceiveWindow, DoubleClickEmptiesOneViewAndTheLineContinues) {
+    pty.Write(std::string(30, 'B'));
+    PV_TRY_COMPARE(w->Recv.RecvCharCount, 30);
+    QTest::mouseDClick(w->moRecv->viewport(), Qt::LeftButton);
+    EXPECT_EQ(w->moRecv->toPlainText(), "");
+    EXPECT_EQ(w->Recv.RecvLineCount, 0);
+    EXPECT_EQ(w->moRecvHex->toPlainText(), QString("42 ").repeated(30));
+    // The line in progress goes on counting: 51 more characters end it.
+    pty.Write(std::string(52, 'C'));
+    PV_TRY_COMPARE(w->Recv.RecvCharCount, 1);
+    EXPECT_EQ(Lines(w->moRecv), (QStringList{QString(51, 'C'), "C"}));
+
+    QTest::mouseDClick(w->moRecvHex->viewport(), Qt::LeftButton);
+    EXPECT_EQ(w->moRecvHex->toPlainText(), "");
+    EXPECT_FALSE(w->moRecv->toPlainText().isEmpty());
+}
+
+TEST_F(ReceiveWindow, ViewsKeepAboutTheLastHundredLines) {
+    // In chunks the poll takes whole: 1024 bytes waiting at once would be thrown away.
+    for (int i = 0; i < 250; ++i) {
+        pty.Write("line " + std::to_string(i) + "\r");
+        if (i % 20 == 19 || i == 249) {
+            const QString last = QString("line %1").arg(i);
+            PV_TRY_VERIFY(!Lines(w->moRecv).isEmpty() && Lines(w->moRecv).last() == last);
+        }
+    }
+    EXPECT_EQ(w->moRecv->LineCount(), 100);
+    EXPECT_EQ(w->Recv.RecvLineCount, 100);
+    EXPECT_EQ(Lines(w->moRecv).first(), "line 150");
+    EXPECT_EQ(w->moRecvHex->LineCount(), 100);
+    EXPECT_EQ(w->moRecv->document()->blockCount(), 101);  // the empty line after the last end
+}
+
+TEST_F(ReceiveWindow, ACloseOrAClearInsideATick) {
+    // Poll by hand so the test decides what runs inside the tick.
+    QObject::disconnect(w->tmrPort, nullptr, w.get(), nullptr);
+    w->tmrPort->stop();
+    std::string stream;
+    for (int i = 0; i < 120; ++i)
+        stream += "r\r";
+    pty.Write(stream);
+    PV_TRY_COMPARE(Waiting(), static_cast<int>(stream.size()));
+
+    // A double click waiting in the queue runs during the trim and ends it.
+    QMetaObject::invokeMethod(w.get(), &pv::TfrmModule::moRecvDblClick, Qt::QueuedConnection);
+    w->tmrPortTimer();
+    EXPECT_EQ(w->moRecv->toPlainText(), "");
+    EXPECT_EQ(w->Recv.RecvLineCount, 0);
+    EXPECT_EQ(w->moRecvHex->LineCount(), 100);
+
+    // A close waiting in the queue runs inside the tick; polling stops with the link.
+    pty.Write("late\r");
+    PV_TRY_COMPARE(Waiting(), 5);
+    QMetaObject::invokeMethod(w.get(), &pv::TfrmModule::btnOpenClick, Qt::QueuedConnection);
+    w->tmrPortTimer();
+    EXPECT_EQ(w->OpenTag(), 0);
+    EXPECT_FALSE(w->Serial().IsOpen());
+    EXPECT_FALSE(w->tmrPort->isActive());
+    EXPECT_EQ(Lines(w->moRecv), QStringList{"late"});
+    w->tmrPortTimer();  // a tick with no link open does nothing
+    EXPECT_EQ(Lines(w->moRecv), QStringList{"late"});
+}
+
+TEST_F(ReceiveWindow, ViewsKeepTheirTextAcrossCloseAndReopen) {
+    pty.Write("one");
+    PV_TRY_COMPARE(w->moRecv->toPlainText(), "one");
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    ASSERT_EQ(w->OpenTag(), 1);
+    pty.Write("two");
+    PV_TRY_COMPARE(w->moRecv->toPlainText(), "onetwo");  // continues the last line
+    EXPECT_EQ(w->Recv.RecvCharCount, 3);                 // counters start again at the open
+}
+
+}  // namespace
