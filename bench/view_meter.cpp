@@ -55,24 +55,17 @@ void ViewMeter::Changed(int pos, int /*removed*/, int added) {
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 }
 
-QString ViewMeter::Render(const std::vector<uint8_t>& bytes) const {
+QString ViewMeter::Render(uint8_t byte) const {
     static const char kDigits[] = "0123456789ABCDEF";
-    QString out;
-    for (uint8_t b : bytes) {
-        if (b == 13) {
-            out += kByte13;
-        } else if (kind_ == Text) {
-            out += pv::ReceiveDisplay::TextCharFor(b);
-        } else {
-            out += QChar(kDigits[b >> 4]);
-            out += QChar(kDigits[b & 15]);
-            out += u' ';
-        }
-    }
-    return out;
+    if (byte == 13)
+        return QString(kByte13);
+    if (kind_ == Text)
+        return QString(pv::ReceiveDisplay::TextCharFor(byte));
+    const QChar cell[3] = {QChar(kDigits[byte >> 4]), QChar(kDigits[byte & 15]), QChar(u' ')};
+    return QString(cell, 3);
 }
 
-bool ViewMeter::EndsWith(const std::vector<uint8_t>& tail) const {
+size_t ViewMeter::MatchingTail(const std::vector<uint8_t>& tail) const {
     QString shown;
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
         const QString line = b.text();
@@ -80,7 +73,15 @@ bool ViewMeter::EndsWith(const std::vector<uint8_t>& tail) const {
         if (b.next().isValid() && line.size() != fullLine_)
             shown += kByte13;
     }
-    return shown.endsWith(Render(tail));
+    size_t matched = 0;
+    qsizetype end = shown.size();
+    for (auto it = tail.rbegin(); it != tail.rend(); ++it, ++matched) {
+        const QString cell = Render(*it);
+        if (end < cell.size() || QStringView(shown).mid(end - cell.size(), cell.size()) != cell)
+            break;
+        end -= cell.size();
+    }
+    return matched;
 }
 
 }  // namespace pvbench

@@ -25,15 +25,15 @@ class ViewMeter : public QObject {
     // Time spent counting, so a report can show what the measuring itself cost.
     double BusySeconds() const { return busyNs_ / 1e9; }
 
-    // True when the view ends with exactly what the display rules make of `tail`, the last
-    // bytes the far end sent.
-    bool EndsWith(const std::vector<uint8_t>& tail) const;
+    // How many of the last bytes of `tail` (the end of what the far end sent) the view ends
+    // with, exactly as the display rules show them; tail.size() when the view is complete.
+    size_t MatchingTail(const std::vector<uint8_t>& tail) const;
 
   private:
     void Changed(int pos, int removed, int added);
     // What the display rules put into the view for these bytes, with '\r' for a line end
     // that stands for byte 13 (the views never show a raw 13).
-    QString Render(const std::vector<uint8_t>& bytes) const;
+    QString Render(uint8_t byte) const;
 
     QTextDocument* doc_;
     Kind kind_;

@@ -324,7 +324,15 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
         // so far, since the rest may still be queued.
         const uint64_t streamEnd = spec.tcp ? text.Bytes() : written;
         const std::vector<uint8_t> tail = pvbench::StreamTail(block, streamEnd, kTailBytes);
-        const bool complete = text.EndsWith(tail) && hex.EndsWith(tail);
+        const size_t textMatch = text.MatchingTail(tail);
+        const size_t hexMatch = hex.MatchingTail(tail);
+        const bool complete = textMatch == tail.size() && hexMatch == tail.size();
+        if (!complete) {
+            std::fprintf(stderr,
+                         "portvane_bench: %s: of the last %zu bytes sent, the text view ends "
+                         "with %zu, the hex view with %zu\n",
+                         spec.name, tail.size(), textMatch, hexMatch);
+        }
         const double mb = static_cast<double>(shownWhileStreaming) / 1e6;
 
         std::string line;
