@@ -18,15 +18,15 @@ const LanguageFontRow& LanguageFontFor(int languageIndex) {
     return rows[static_cast<size_t>(languageIndex)];
 }
 
-LanguageFontSpec ConvertFontRow(const LanguageFontRow& row) {
-    LanguageFontSpec spec;
-    spec.name = row.name;
-    spec.charset = row.charset.toInt() & 0xFF;
-    spec.pointSize = row.size.toInt();
+LanguageFont ConvertFontRow(const LanguageFontRow& row) {
+    LanguageFont font;
+    font.name = row.name;
+    font.charset = row.charset.toInt() & 0xFF;
+    font.pointSize = row.size.toInt();
     int style = row.style.toInt();
-    spec.style = (style >= 0 && style <= 15) ? style : -1;
-    spec.color = row.color.mid(2).toUInt(nullptr, 16);
-    return spec;
+    font.style = (style >= 0 && style <= 15) ? style : -1;
+    font.color = row.color.mid(2).toUInt(nullptr, 16);
+    return font;
 }
 
 }  // namespace pv

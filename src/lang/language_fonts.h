@@ -15,7 +15,7 @@ struct LanguageFontRow {
 
 const LanguageFontRow& LanguageFontFor(int languageIndex);
 
-struct LanguageFontSpec {
+struct LanguageFont {
     QString name;
     int charset = 0;
     int pointSize = 10;
@@ -24,6 +24,6 @@ struct LanguageFontSpec {
 };
 
 // Converts a row's texts; a style number outside 0..15 becomes -1.
-LanguageFontSpec ConvertFontRow(const LanguageFontRow& row);
+LanguageFont ConvertFontRow(const LanguageFontRow& row);
 
 }  // namespace pv

@@ -53,22 +53,22 @@ QString ResolveFamily(const QString& name, int charset) {
 }  // namespace
 
 QFont FontForLanguage(int languageIndex, const QFont& base) {
-    const LanguageFontSpec spec = ConvertFontRow(LanguageFontFor(languageIndex));
+    const LanguageFont font = ConvertFontRow(LanguageFontFor(languageIndex));
     QFont f = base;
-    f.setFamilies({ResolveFamily(spec.name, spec.charset)});
-    f.setPointSize(spec.pointSize);
-    if (spec.style >= 0) {
-        f.setBold(spec.style & 1);
-        f.setItalic(spec.style & 2);
-        f.setUnderline(spec.style & 4);
-        f.setStrikeOut(spec.style & 8);
+    f.setFamilies({ResolveFamily(font.name, font.charset)});
+    f.setPointSize(font.pointSize);
+    if (font.style >= 0) {
+        f.setBold(font.style & 1);
+        f.setItalic(font.style & 2);
+        f.setUnderline(font.style & 4);
+        f.setStrikeOut(font.style & 8);
     }
     return f;
 }
 
 QColor LanguageFontColor(int languageIndex) {
-    const LanguageFontSpec spec = ConvertFontRow(LanguageFontFor(languageIndex));
-    return QColor::fromRgb(spec.color & 0xFFFFFFu);
+    const LanguageFont font = ConvertFontRow(LanguageFontFor(languageIndex));
+    return QColor::fromRgb(font.color & 0xFFFFFFu);
 }
 
 QFont DesignTimeFont() {
@@ -76,16 +76,20 @@ QFont DesignTimeFont() {
 }
 
 QFont FixedPitchFont() {
-    // Courier New where installed; otherwise a monospaced family that also draws the control
-    // pictures the text view uses for control bytes.
+    // Courier New where installed, else the nearest monospaced families. FreeMono stays in the
+    // list as a fallback because it draws the control pictures that stand for control bytes.
     const QStringList installed = QFontDatabase::families();
-    for (const char* name : {"Courier New", "DejaVu Sans Mono", "Liberation Mono", "Noto Mono"}) {
-        QFont f(QString::fromLatin1(name), 10);
-        if (installed.contains(f.family()) && QFontInfo(f).fixedPitch())
-            return f;
+    QStringList families;
+    for (const char* name : {"Courier New", "DejaVu Sans Mono", "Liberation Mono", "FreeMono"}) {
+        const QString family = QString::fromLatin1(name);
+        if (installed.contains(family))
+            families << family;
     }
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!families.isEmpty())
+        f.setFamilies(families);
     f.setPointSize(10);
+    f.setStyleHint(QFont::TypeWriter);
     return f;
 }
 

@@ -260,9 +260,9 @@ void TfrmModule::mnuExitClick() {
 
 // ---- open / close -----------------------------------------------------------------------
 
-bool TfrmModule::OpenCommunication() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
+// The link kind and the two settings of the active page, as typed; the other page's settings
+// keep what they held.
+void TfrmModule::TakeActivePageSettings() {
     if (pcPort->currentWidget() == tsCom) {
         PortType = 0;
         ComPortName = cmbPort->currentText();
@@ -272,6 +272,12 @@ bool TfrmModule::OpenCommunication() {
         NetIP = edIP->text();
         NetPort = edPort->text();
     }
+}
+
+bool TfrmModule::OpenCommunication() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    TakeActivePageSettings();
     bool opened = OpenPort();
     QGuiApplication::restoreOverrideCursor();
     QCoreApplication::processEvents();
@@ -318,6 +324,7 @@ void TfrmModule::btnOpenClick() {
 
 void TfrmModule::ShowBox(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setIcon(QIcon());  // a plain box: no picture anywhere
     box.exec();
 }
 
@@ -454,15 +461,7 @@ int TfrmModule::LoadSettings() {
 }
 
 void TfrmModule::SavePortSettings() {
-    if (pcPort->currentWidget() == tsCom) {
-        PortType = 0;
-        ComPortName = cmbPort->currentText();
-        ComBaudRate = cmbBaudrate->currentText();
-    } else {
-        PortType = 1;
-        NetIP = edIP->text();
-        NetPort = edPort->text();
-    }
+    TakeActivePageSettings();
     store_.SavePortSettings(PortType, NetPort, NetIP, ComBaudRate, ComPortName);
 }
 

@@ -131,6 +131,7 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     void BuildControls();
     void BuildMenu();
     Link& ActiveLink();
+    void TakeActivePageSettings();
     void SetOpenLook(bool open);
     void TrimView(RecvView* view, int& lineCount);
     void SetBase(QWidget* w, const QColor& c);

@@ -103,7 +103,7 @@ TEST(LanguageFonts, RowsConvert) {
         int charset;
     } cases[] = {{0, u"MS Sans Serif", 0}, {1, u"宋体", 134}, {2, u"細明體", 136}};
     for (const Case& c : cases) {
-        pv::LanguageFontSpec s = pv::ConvertFontRow(pv::LanguageFontFor(c.index));
+        pv::LanguageFont s = pv::ConvertFontRow(pv::LanguageFontFor(c.index));
         EXPECT_EQ(s.name, QString::fromUtf16(c.name));
         EXPECT_EQ(s.charset, c.charset);
         EXPECT_EQ(s.pointSize, 10);

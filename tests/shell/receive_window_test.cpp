@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -10,6 +11,7 @@
 
 #include <sys/ioctl.h>
 
+#include "open_window.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "support/pty_pair.h"
@@ -24,25 +26,13 @@ QStringList Lines(const pv::RecvView* v) {
     return lines;
 }
 
-class ReceiveWindow : public ::testing::Test {
+class ReceiveWindow : public pvtest::OpenWindow {
   protected:
-    void SetUp() override {
-        w = std::make_unique<pv::TfrmModule>([] { return QStringList{}; });
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        w->pcPort->setCurrentWidget(w->tsCom);
-        w->cmbPort->setEditText(QString::fromStdString(pty.SlavePath()));
-        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-        ASSERT_EQ(w->OpenTag(), 1);
-    }
     int Waiting() {
         int n = 0;
         ioctl(w->Serial().Fd(), FIONREAD, &n);
         return n;
     }
-
-    pvtest::PtyPair pty;
-    std::unique_ptr<pv::TfrmModule> w;
 };
 
 TEST_F(ReceiveWindow, BytesAppearInBothViewsByTheRules) {
@@ -146,6 +136,27 @@ TEST_F(ReceiveWindow, ViewsKeepTheirTextAcrossCloseAndReopen) {
     pty.Write("two");
     PV_TRY_COMPARE(w->moRecv->toPlainText(), "onetwo");  // continues the last line
     EXPECT_EQ(w->Recv.RecvCharCount, 3);                 // counters start again at the open
+}
+
+TEST_F(ReceiveWindow, FollowsTheEndUnlessScrolledUp) {
+    auto feedLines = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            pty.Write("row " + std::to_string(i) + "\r");
+        const QString last = QString("row %1").arg(to - 1);
+        PV_TRY_VERIFY(!Lines(w->moRecv).isEmpty() && Lines(w->moRecv).last() == last);
+    };
+    QScrollBar* bar = w->moRecv->verticalScrollBar();
+    feedLines(0, 40);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->setValue(2);  // the user scrolls up to read
+    feedLines(40, 50);
+    EXPECT_EQ(bar->value(), 2);
+
+    bar->setValue(bar->maximum());
+    feedLines(50, 60);
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <thread>
 
+#include "open_window.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "support/pty_pair.h"
@@ -19,21 +20,9 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-class SendWindow : public ::testing::Test {
+class SendWindow : public pvtest::OpenWindow {
   protected:
-    void SetUp() override {
-        w = std::make_unique<pv::TfrmModule>([] { return QStringList{}; });
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        w->pcPort->setCurrentWidget(w->tsCom);
-        w->cmbPort->setEditText(QString::fromStdString(pty.SlavePath()));
-        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-        ASSERT_EQ(w->OpenTag(), 1);
-    }
     Bytes Sent(size_t count) { return pty.ReadExactly(count); }
-
-    pvtest::PtyPair pty;
-    std::unique_ptr<pv::TfrmModule> w;
 };
 
 TEST_F(SendWindow, FramesFromTheSendArea) {

@@ -21,6 +21,7 @@
 
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
+#include "support/fresh_config.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
 #include "support/wait.h"
@@ -50,6 +51,7 @@ class Window : public ::testing::Test {
         tcgetattr(pty.MasterFd(), &t);  // a pty master reports its slave's settings
         return cfgetospeed(&t);
     }
+    pvtest::FreshConfig config;
     std::unique_ptr<TfrmModule> w;
 };
 

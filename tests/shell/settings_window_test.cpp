@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "shell/tfrmmodule.h"
+#include "support/loopback_server.h"
+#include "support/modal_box.h"
+#include "support/pty_pair.h"
+
+namespace {
+
+using pv::TfrmModule;
+
+QStringList ComList() {
+    QStringList names;
+    for (int i = 1; i <= 16; ++i)
+        names << QStringLiteral("COM%1").arg(i);
+    return names;
+}
+
+QStringList Items(const QComboBox* c) {
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i)
+        items << c->itemText(i);
+    return items;
+}
+
+// Each test gets its own settings folder, so what one stores never reaches another.
+class SettingsWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(config.isValid());
+        saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        path = config.path() + QStringLiteral("/TALVEX/Portvane.json");
+    }
+    void TearDown() override {
+        w.reset();
+        qputenv("XDG_CONFIG_HOME", saved);
+    }
+
+    // A new window, as at a program start; the previous one is destroyed first.
+    void Start(pv::PortEnumerator ports = [] { return QStringList{}; }) {
+        w.reset();
+        w = std::make_unique<TfrmModule>(std::move(ports));
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+
+    void WriteFile(const QByteArray& bytes) {
+        ASSERT_TRUE(QDir().mkpath(config.path() + QStringLiteral("/TALVEX")));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    void WriteJson(const QJsonObject& o) { WriteFile(QJsonDocument(o).toJson()); }
+
+    QJsonObject Stored() const {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    QByteArray StoredBytes() const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    void ExpectDefaults() const {
+        EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
+        EXPECT_EQ(w->PortType, 0);
+        EXPECT_EQ(w->cmbPort->currentText(), "COM1");
+        EXPECT_EQ(Items(w->cmbPort), ComList());
+        EXPECT_EQ(w->cmbPort->currentIndex(), 0);
+        EXPECT_EQ(w->cmbBaudrate->currentText(), "115200,n,8,1");
+        EXPECT_EQ(w->edIP->text(), "192.168.1.101");
+        EXPECT_EQ(w->edPort->text(), "5003");
+        EXPECT_EQ(w->LanguageIndex, 0);
+        EXPECT_EQ(w->LanguageFlag, "English");
+        EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
+    }
+
+    QTemporaryDir config;
+    QByteArray saved;
+    QString path;
+    std::unique_ptr<TfrmModule> w;
+};
+
+TEST_F(SettingsWindow, FirstStartShowsDefaultsAndCreatesNothing) {
+    Start();
+    ExpectDefaults();
+    w->close();
+    w.reset();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(config.path() + QStringLiteral("/TALVEX")));
+}
+
+TEST_F(SettingsWindow, ComOpenIsStoredAndShownAtRestart) {
+    pvtest::PtyPair pty;
+    const QString port = QString::fromStdString(pty.SlavePath());
+    Start();
+    w->pcPort->setCurrentWidget(w->tsCom);
+    w->cmbPort->setEditText(port);
+    w->cmbBaudrate->setEditText(QStringLiteral("9600,e,8,1"));
+    // Typed on the other page but never opened there: not what the NET settings are.
+    w->edIP->setText(QStringLiteral("10.9.8.7"));
+    w->edPort->setText(QStringLiteral("77"));
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    ASSERT_EQ(w->OpenTag(), 1);
+
+    const QJsonObject s = Stored();
+    EXPECT_EQ(s.value("TYPE"), QJsonValue(0));
+    EXPECT_EQ(s.value("ComPortName").toString(), port);
+    EXPECT_EQ(s.value("ComBaudRate").toString(), "9600,e,8,1");
+    EXPECT_EQ(s.value("NetIP").toString(), "192.168.1.101");
+    EXPECT_EQ(s.value("NetPort").toString(), "5003");
+    EXPECT_FALSE(s.contains("LanguageFlag"));  // only a language command writes that
+
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    Start();
+    EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
+    EXPECT_EQ(w->PortType, 0);
+    EXPECT_EQ(w->cmbPort->currentText(), port);  // not in the list: stands as the text
+    EXPECT_EQ(Items(w->cmbPort), ComList());
+    EXPECT_EQ(w->cmbBaudrate->currentText(), "9600,e,8,1");
+    EXPECT_EQ(w->cmbBaudrate->count(), 18);
+    EXPECT_EQ(w->edIP->text(), "192.168.1.101");
+    EXPECT_EQ(w->edPort->text(), "5003");
+
+    // The restored text opens the same port again.
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    EXPECT_EQ(w->OpenTag(), 1);
+    EXPECT_TRUE(w->Serial().IsOpen());
+}
+
+TEST_F(SettingsWindow, NetOpenIsStoredAndShownAtRestart) {
+    pvtest::PtyPair pty;
+    const QString port = QString::fromStdString(pty.SlavePath());
+    pvtest::LoopbackServer server;
+    Start();
+
+    // A COM open first, so the COM settings have a value of their own.
+    w->cmbPort->setEditText(port);
+    w->cmbBaudrate->setEditText(QStringLiteral("19200,n,8,1"));
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    ASSERT_EQ(w->OpenTag(), 1);
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    ASSERT_EQ(w->OpenTag(), 0);
+
+    // Typed into the COM page after that open, then left for the NET page.
+    w->cmbPort->setEditText(QStringLiteral("/dev/typed-later"));
+    w->cmbBaudrate->setEditText(QStringLiteral("4800,n,8,1"));
+    w->pcPort->setCurrentWidget(w->tsNet);
+    w->edIP->setText(QStringLiteral("127.0.0.1"));
+    w->edPort->setText(QString::fromStdString(server.PortText()));
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    ASSERT_EQ(w->OpenTag(), 1);
+    ASSERT_TRUE(server.Accept());
+
+    const QJsonObject s = Stored();
+    EXPECT_EQ(s.value("TYPE"), QJsonValue(1));
+    EXPECT_EQ(s.value("NetIP").toString(), "127.0.0.1");
+    EXPECT_EQ(s.value("NetPort").toString(), QString::fromStdString(server.PortText()));
+    EXPECT_EQ(s.value("ComPortName").toString(), port);
+    EXPECT_EQ(s.value("ComBaudRate").toString(), "19200,n,8,1");
+
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    Start();
+    EXPECT_EQ(w->pcPort->currentWidget(), w->tsNet);
+    EXPECT_EQ(w->PortType, 1);
+    EXPECT_EQ(w->edIP->text(), "127.0.0.1");
+    EXPECT_EQ(w->edPort->text(), QString::fromStdString(server.PortText()));
+    EXPECT_EQ(w->cmbPort->currentText(), port);
+    EXPECT_EQ(w->cmbBaudrate->currentText(), "19200,n,8,1");
+}
+
+TEST_F(SettingsWindow, FailedOpenWritesNothing) {
+    const QByteArray before = QJsonDocument(QJsonObject{{"TYPE", 0},
+                                                        {"ComPortName", "COM7"},
+                                                        {"ComBaudRate", "9600,n,8,1"},
+                                                        {"NetIP", "127.0.0.1"},
+                                                        {"NetPort", "1"}})
+                                  .toJson();
+    for (bool stored : {false, true}) {
+        if (stored)
+            WriteFile(before);
+        Start();
+        w->pcPort->setCurrentWidget(w->tsCom);
+        w->cmbPort->setEditText(QStringLiteral("/dev/portvane-missing"));
+        EXPECT_TRUE(pvtest::CloseNextBox([&] { w->btnOpen->click(); }).shown);
+        w->pcPort->setCurrentWidget(w->tsNet);
+        w->edIP->setText(QStringLiteral("127.0.0.1"));
+        w->edPort->setText(QString::number(pvtest::RefusingPort()));
+        EXPECT_TRUE(pvtest::CloseNextBox([&] { w->btnOpen->click(); }).shown);
+        EXPECT_EQ(w->OpenTag(), 0);
+        if (stored)
+            EXPECT_EQ(StoredBytes(), before);
+        else
+            EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+TEST_F(SettingsWindow, StoredValuesAsTheWindowReadsThem) {
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QWidget* TfrmModule::*page;
+        int portType;
+        QString portText;
+        QString languageFlag;
+        int languageIndex;
+    } cases[] = {
+        {"TYPE 2", R"({"TYPE": 2, "NetIP": "127.0.0.1"})", &TfrmModule::tsNet, 1, "COM1", "English",
+         0},
+        {"flag in other case", R"({"TYPE": 0, "LanguageFlag": "chinesegb"})", &TfrmModule::tsCom, 0,
+         "COM1", "chinesegb", 0},
+        {"empty port name", R"({"TYPE": 0, "ComPortName": ""})", &TfrmModule::tsCom, 0, "",
+         "English", 0},
+        {"simplified", R"({"LanguageFlag": "ChineseGB"})", &TfrmModule::tsCom, 0, "COM1",
+         "ChineseGB", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(c.file);
+        Start();
+        EXPECT_EQ(w->pcPort->currentWidget(), w.get()->*c.page);
+        EXPECT_EQ(w->PortType, c.portType);
+        EXPECT_EQ(w->cmbPort->currentText(), c.portText);
+        EXPECT_EQ(Items(w->cmbPort), ComList());
+        EXPECT_EQ(w->LanguageFlag, c.languageFlag);
+        EXPECT_EQ(w->LanguageIndex, c.languageIndex);
+        if (c.languageIndex == 0) {
+            EXPECT_EQ(w->windowTitle(), "Portvane 0150");
+            EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
+        }
+    }
+}
+
+TEST_F(SettingsWindow, TextTypeReadsAsAllDefaults) {
+    WriteFile(R"({"TYPE": "1", "ComPortName": "ttyS9", "ComBaudRate": "9600,n,8,1",
+                  "NetIP": "127.0.0.1", "NetPort": "9", "LanguageFlag": "ChineseBIG5"})");
+    Start();
+    ExpectDefaults();
+}
+
+TEST_F(SettingsWindow, CorruptFileIsKeptAsideAtTheNextSave) {
+    const QByteArray damaged = "{\"TYPE\": 0, \"ComPortName\": \"COM";
+    WriteFile(damaged);
+    Start();
+    ExpectDefaults();
+    EXPECT_EQ(StoredBytes(), damaged);  // reading never repairs
+
+    pvtest::PtyPair pty;
+    w->cmbPort->setEditText(QString::fromStdString(pty.SlavePath()));
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    ASSERT_EQ(w->OpenTag(), 1);
+
+    QFile bad(path + QStringLiteral(".bad"));
+    ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bad.readAll(), damaged);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(StoredBytes(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(doc.object().value("ComPortName").toString(),
+              QString::fromStdString(pty.SlavePath()));
+    EXPECT_EQ(doc.object().value("TYPE"), QJsonValue(0));
+}
+
+TEST_F(SettingsWindow, PortListFromTheEnumerator) {
+    struct Case {
+        const char* what;
+        QStringList names;
+        QStringList items;
+    } cases[] = {
+        {"cleaned, kept in order",
+         {QStringLiteral(" ttyUSB0 "), QStringLiteral("ttyS0\r\n"), QStringLiteral("\tttyACM1"),
+          QStringLiteral("ttyS0"), QString(), QStringLiteral("  "), QStringLiteral("rfcomm 0")},
+         {"ttyUSB0", "ttyS0", "ttyACM1", "ttyS0", "", "", "rfcomm 0"}},
+        {"only an empty name", {QString()}, {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start([names = c.names] { return names; });
+        EXPECT_EQ(Items(w->cmbPort), c.items);
+        EXPECT_EQ(w->cmbPort->currentIndex(), 0);
+        EXPECT_EQ(w->cmbPort->currentText(), "COM1");  // the stored name, not an item
+    }
+}
+
+}  // namespace
