@@ -1,0 +1,233 @@
+#include "feed.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+namespace pvbench {
+
+namespace {
+
+// xorshift64*: a fixed seed gives the same stream on every run and every machine.
+class Random {
+  public:
+    explicit Random(uint64_t seed) : s_(seed) {}
+    uint64_t Next() {
+        s_ ^= s_ >> 12;
+        s_ ^= s_ << 25;
+        s_ ^= s_ >> 27;
+        return s_ * 0x2545F4914F6CDD1DULL;
+    }
+
+  private:
+    uint64_t s_;
+};
+
+int64_t NowNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void SleepUntilNs(int64_t ns) {
+    timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+// Waits up to `ms` for `events` on `fd`; false on timeout or error.
+bool WaitFor(int fd, short events, int ms) {
+    pollfd p{fd, events, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, ms);
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+// Writes what the descriptor takes now, up to `want` bytes of the stream from `offset`.
+uint64_t WriteSome(int fd, bool socket, const std::vector<uint8_t>& block, uint64_t offset,
+                   uint64_t want) {
+    uint64_t done = 0;
+    while (done < want) {
+        const size_t at = static_cast<size_t>((offset + done) % block.size());
+        const size_t len = static_cast<size_t>(std::min<uint64_t>(want - done, block.size() - at));
+        ssize_t n = socket ? ::send(fd, block.data() + at, len, MSG_NOSIGNAL | MSG_DONTWAIT)
+                           : ::write(fd, block.data() + at, len);
+        if (n > 0) {
+            done += static_cast<uint64_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // full (EAGAIN) or gone: the rest waits for the next round
+        }
+    }
+    return done;
+}
+
+uint64_t RunPaced(int fd, const std::vector<uint8_t>& block, uint32_t rate, double seconds) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const int64_t start = NowNs();
+    const int64_t durationNs = static_cast<int64_t>(seconds * 1e9);
+    const uint64_t total = static_cast<uint64_t>(seconds * rate);
+    constexpr int64_t kStepNs = 2000000;
+    uint64_t written = 0;
+    for (int64_t next = start + kStepNs;; next += kStepNs) {
+        SleepUntilNs(std::min(next, start + durationNs));
+        const int64_t elapsed = std::min(NowNs() - start, durationNs);
+        const uint64_t due =
+            std::min(total, static_cast<uint64_t>(static_cast<double>(rate) * elapsed / 1e9));
+        if (due > written)
+            written += WriteSome(fd, false, block, written, due - written);
+        if (elapsed >= durationNs)
+            break;
+    }
+    return written;
+}
+
+uint64_t RunFlood(int conn, const std::vector<uint8_t>& block, double seconds) {
+    ::fcntl(conn, F_SETFL, ::fcntl(conn, F_GETFL) | O_NONBLOCK);
+    const int64_t end = NowNs() + static_cast<int64_t>(seconds * 1e9);
+    constexpr uint64_t kChunk = 64 * 1024;
+    uint64_t written = 0;
+    for (int64_t now = NowNs(); now < end; now = NowNs()) {
+        const int leftMs = static_cast<int>((end - now + 999999) / 1000000);
+        if (!WaitFor(conn, POLLOUT, std::min(leftMs, 100)))
+            continue;
+        const uint64_t n = WriteSome(conn, true, block, written, kChunk);
+        written += n;
+        if (n == 0) {
+            pollfd p{conn, POLLOUT, 0};
+            ::poll(&p, 1, 0);
+            if (p.revents & (POLLERR | POLLHUP))
+                break;  // the window went away
+        }
+    }
+    return written;
+}
+
+[[noreturn]] void ChildMain(Feeder::Mode mode, int fd, const std::vector<uint8_t>& block,
+                            uint32_t rate, double seconds, int goFd, int resultFd) {
+    int conn = -1;
+    if (mode == Feeder::Mode::Flood) {
+        // The window connects before the idle phase; accept it at once.
+        if (!WaitFor(fd, POLLIN, 120000))
+            ::_exit(2);
+        conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (conn < 0)
+            ::_exit(2);
+        ::close(fd);
+    }
+    // Bounded: a parent that never starts the stream does not leave us behind.
+    char go = 0;
+    if (!WaitFor(goFd, POLLIN, 600000) || ::read(goFd, &go, 1) != 1)
+        ::_exit(3);
+    uint64_t written = mode == Feeder::Mode::Paced ? RunPaced(fd, block, rate, seconds)
+                                                   : RunFlood(conn, block, seconds);
+    ssize_t ignored = ::write(resultFd, &written, sizeof written);
+    (void)ignored;
+    // A flood peer closes in order: what the kernel still holds is delivered after we exit.
+    if (conn >= 0)
+        ::close(conn);
+    ::_exit(0);
+}
+
+}  // namespace
+
+std::vector<uint8_t> TextBlock() {
+    Random r(0x9E3779B97F4A7C15ULL);
+    std::vector<uint8_t> block;
+    for (int line = 0; line < 4000; ++line) {
+        const int length = 55 + static_cast<int>(r.Next() % 11);
+        for (int i = 0; i < length; ++i)
+            block.push_back(static_cast<uint8_t>(' ' + r.Next() % 95));
+        block.push_back('\r');
+        block.push_back('\n');
+    }
+    return block;
+}
+
+std::vector<uint8_t> BinaryBlock() {
+    Random r(0xD1B54A32D192ED03ULL);
+    std::vector<uint8_t> block(4 * 1024 * 1024);
+    for (auto& b : block)
+        b = static_cast<uint8_t>(r.Next() >> 56);
+    return block;
+}
+
+std::vector<uint8_t> StreamTail(const std::vector<uint8_t>& block, uint64_t total, size_t n) {
+    n = static_cast<size_t>(std::min<uint64_t>(n, total));
+    std::vector<uint8_t> tail(n);
+    for (size_t i = 0; i < n; ++i)
+        tail[i] = block[static_cast<size_t>((total - n + i) % block.size())];
+    return tail;
+}
+
+Feeder::Feeder(Mode mode, int fd, const std::vector<uint8_t>& block, uint32_t bytesPerSecond,
+               double seconds) {
+    int go[2];
+    int result[2];
+    if (::pipe2(go, O_CLOEXEC) != 0 || ::pipe2(result, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(4);
+        ::close(go[1]);
+        ::close(result[0]);
+        ChildMain(mode, fd, block, bytesPerSecond, seconds, go[0], result[1]);
+    }
+    pid_ = pid;
+    ::close(go[0]);
+    ::close(result[1]);
+    goFd_ = go[1];
+    resultFd_ = result[0];
+}
+
+Feeder::~Feeder() {
+    Stop();
+}
+
+void Feeder::Start() {
+    const char go = 1;
+    if (::write(goFd_, &go, 1) != 1)
+        throw std::runtime_error("the feeder is gone");
+}
+
+std::optional<uint64_t> Feeder::Written() {
+    if (!written_ && resultFd_ >= 0 && WaitFor(resultFd_, POLLIN, 0)) {
+        uint64_t n = 0;
+        if (::read(resultFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n))
+            written_ = n;
+    }
+    return written_;
+}
+
+void Feeder::Stop() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    for (int* fd : {&goFd_, &resultFd_}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    }
+}
+
+}  // namespace pvbench

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace pvbench {
+
+// A case's byte stream is one block repeated without end: byte i is block[i % size].
+// CR LF lines of 55 to 65 printable characters, from a fixed seed.
+std::vector<uint8_t> TextBlock();
+// Random bytes from a fixed seed.
+std::vector<uint8_t> BinaryBlock();
+// The last `n` bytes of a stream of `total` bytes made of `block`.
+std::vector<uint8_t> StreamTail(const std::vector<uint8_t>& block, uint64_t total, size_t n);
+
+// A child process that writes the stream into one descriptor, so that its CPU time is not
+// the window's. Fork it before the QApplication exists: the child then never shares Qt's
+// threads. It waits for Start(), writes for the given time, reports the byte count back
+// through a pipe and exits. It dies with its parent.
+class Feeder {
+  public:
+    enum class Mode {
+        // `fd` is the far end of the line; the stream goes out at `bytesPerSecond`, paced
+        // against the monotonic clock every 2 ms.
+        Paced,
+        // `fd` is a listening socket; the child takes one connection and sends as fast as
+        // the other side takes it.
+        Flood,
+    };
+    Feeder(Mode mode, int fd, const std::vector<uint8_t>& block, uint32_t bytesPerSecond,
+           double seconds);
+    ~Feeder();
+    Feeder(const Feeder&) = delete;
+    Feeder& operator=(const Feeder&) = delete;
+
+    void Start();
+    // The number of bytes written, once the child has reported it; never waits.
+    std::optional<uint64_t> Written();
+    // Kills (if still running) and reaps the child.
+    void Stop();
+
+  private:
+    pid_t pid_ = -1;
+    int goFd_ = -1;
+    int resultFd_ = -1;
+    std::optional<uint64_t> written_;
+};
+
+}  // namespace pvbench

@@ -1,0 +1,87 @@
+#include "view_meter.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <chrono>
+
+#include "views/receive_display.h"
+
+namespace pvbench {
+
+namespace {
+
+constexpr QChar kLineEnd = QChar::ParagraphSeparator;  // how a cursor selection shows a break
+constexpr QChar kByte13 = u'\r';
+
+}  // namespace
+
+ViewMeter::ViewMeter(QTextDocument* doc, Kind kind)
+    : doc_(doc),
+      kind_(kind),
+      cellWidth_(kind == Text ? 1 : 3),
+      // A line ends when its count exceeds the limit: 81 characters, or 54 cells of three.
+      fullLine_(kind == Text ? pv::ReceiveDisplay::kTextLineLimit + 1
+                             : (pv::ReceiveDisplay::kHexLineLimit / 3 + 1) * 3) {
+    connect(doc_, &QTextDocument::contentsChange, this, &ViewMeter::Changed);
+}
+
+void ViewMeter::Changed(int pos, int /*removed*/, int added) {
+    if (added <= 0)
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    // The document's own final separator is never text; a first insert may report it.
+    const int end = std::min(pos + added, doc_->characterCount() - 1);
+    if (end <= pos)
+        return;
+    QTextCursor c(doc_);
+    c.setPosition(pos);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    const QString text = c.selectedText();
+    for (QChar ch : text) {
+        if (ch == kLineEnd) {
+            if (lineLength_ != fullLine_)
+                ++breaks_;
+            lineLength_ = 0;
+        } else {
+            ++lineLength_;
+            if (++chars_ % cellWidth_ == 0)
+                ++cells_;
+        }
+    }
+    busyNs_ +=
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
+QString ViewMeter::Render(uint8_t byte) const {
+    static const char kDigits[] = "0123456789ABCDEF";
+    if (byte == 13)
+        return QString(kByte13);
+    if (kind_ == Text)
+        return QString(pv::ReceiveDisplay::TextCharFor(byte));
+    const QChar cell[3] = {QChar(kDigits[byte >> 4]), QChar(kDigits[byte & 15]), QChar(u' ')};
+    return QString(cell, 3);
+}
+
+size_t ViewMeter::MatchingTail(const std::vector<uint8_t>& tail) const {
+    QString shown;
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+        const QString line = b.text();
+        shown += line;
+        if (b.next().isValid() && line.size() != fullLine_)
+            shown += kByte13;
+    }
+    size_t matched = 0;
+    qsizetype end = shown.size();
+    for (auto it = tail.rbegin(); it != tail.rend(); ++it, ++matched) {
+        const QString cell = Render(*it);
+        if (end < cell.size() || QStringView(shown).mid(end - cell.size(), cell.size()) != cell)
+            break;
+        end -= cell.size();
+    }
+    return matched;
+}
+
+}  // namespace pvbench

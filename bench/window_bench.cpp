@@ -1,0 +1,434 @@
+// Benchmark of the real window: one case per process, each printing one line of key=value
+// pairs. Run it through scripts/bench, which builds it and provides a display.
+//
+//   portvane_bench [CASE...]   runs the named cases (all when none is named), one child
+//                              process each, one after the other
+//   PORTVANE_BENCH_SECONDS     length of the stream (default 30)
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "feed.h"
+#include "shell/recv_view.h"
+#include "shell/tfrmmodule.h"
+#include "view_meter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct CaseSpec {
+    const char* name;
+    bool tcp;
+    bool binary;
+    uint32_t rate;  // bytes per second; 0 for the flood
+};
+
+const CaseSpec kCases[] = {
+    {"serial-text-11520", false, false, 11520},
+    {"serial-text-92160", false, false, 92160},
+    {"serial-binary-11520", false, true, 11520},
+    {"serial-binary-92160", false, true, 92160},
+    {"tcp-flood", true, false, 0},
+};
+
+// How much of the end of the stream both views must show for a case to count as complete:
+// well inside the 100 lines a view keeps, in either view and either kind of stream.
+constexpr size_t kTailBytes = 1500;
+
+double StreamSeconds() {
+    const char* env = std::getenv("PORTVANE_BENCH_SECONDS");
+    double s = env ? std::atof(env) : 30.0;
+    return s > 0 ? s : 30.0;
+}
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double CpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double RssMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return 0;
+}
+
+// Runs the event loop until `done` holds (checked every 20 ms) or `limit` passed.
+bool RunUntil(const std::function<bool()>& done, Clock::duration limit) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= end)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void RunFor(Clock::duration d) {
+    const auto end = Clock::now() + d;
+    RunUntil([&] { return Clock::now() >= end; }, d + std::chrono::seconds(1));
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
+    return v[std::min(i, v.size() - 1)];
+}
+
+// Replaces the text of a field the way a user does: select all, type.
+void TypeInto(QLineEdit* edit, const QString& text) {
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
+void ClickTab(QTabWidget* tabs, QWidget* page) {
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      bar->tabRect(tabs->indexOf(page)).center());
+}
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "portvane_bench: %s\n", what);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// Reads and counts what is left on a socket until its peer's orderly close or `limit`.
+uint64_t ReadToEnd(int fd, Clock::duration limit) {
+    uint64_t total = 0;
+    const auto end = Clock::now() + limit;
+    char buf[65536];
+    while (fd >= 0 && Clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            break;
+        if (n > 0)
+            total += static_cast<uint64_t>(n);
+    }
+    return total;
+}
+
+// The far end of the line, made before the QApplication so the feeder can be forked cleanly.
+struct FarEnd {
+    int master = -1;  // serial: the pty master, kept open so the line never hangs up
+    int slave = -1;   // serial: a slave descriptor, so the pty outlives the window's opens
+    std::string slavePath;
+    int listener = -1;  // tcp
+    uint16_t port = 0;
+};
+
+FarEnd MakeFarEnd(bool tcp) {
+    FarEnd f;
+    if (tcp) {
+        f.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        socklen_t len = sizeof a;
+        if (f.listener < 0 || ::bind(f.listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(f.listener, 1) != 0 ||
+            ::getsockname(f.listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            Fail("cannot listen on 127.0.0.1");
+        f.port = ntohs(a.sin_port);
+        return f;
+    }
+    char name[256] = {};
+    if (::openpty(&f.master, &f.slave, name, nullptr, nullptr) != 0)
+        Fail("openpty failed");
+    termios t{};
+    ::tcgetattr(f.slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(f.slave, TCSANOW, &t);
+    f.slavePath = name;
+    return f;
+}
+
+int RunCase(const CaseSpec& spec, int argc, char** argv) {
+    const double seconds = StreamSeconds();
+    // Stops by itself whatever happens; the feeder dies with us.
+    ::alarm(static_cast<unsigned>(seconds * 2 + 120));
+
+    // Never read or write the user's settings.
+    char configDir[] = "/tmp/portvane-bench-XXXXXX";
+    if (!::mkdtemp(configDir))
+        Fail("mkdtemp failed");
+    ::setenv("XDG_CONFIG_HOME", configDir, 1);
+    ::setenv("XDG_RUNTIME_DIR", configDir, 0);
+
+    FarEnd far = MakeFarEnd(spec.tcp);
+    const std::vector<uint8_t> block = spec.binary ? pvbench::BinaryBlock() : pvbench::TextBlock();
+    pvbench::Feeder feeder(spec.tcp ? pvbench::Feeder::Mode::Flood : pvbench::Feeder::Mode::Paced,
+                           spec.tcp ? far.listener : far.master, block, spec.rate, seconds);
+    if (spec.tcp) {
+        ::close(far.listener);  // the feeder holds it
+        far.listener = -1;
+    }
+
+    {
+        QApplication app(argc, argv);
+        pv::TfrmModule w([] { return QStringList{}; });
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            Fail("the window was never exposed");
+
+        // Open the port as a user does.
+        if (spec.tcp) {
+            ClickTab(w.pcPort, w.tsNet);
+            TypeInto(w.edIP, QStringLiteral("127.0.0.1"));
+            TypeInto(w.edPort, QString::number(far.port));
+        } else {
+            ClickTab(w.pcPort, w.tsCom);
+            TypeInto(w.cmbPort->lineEdit(), QString::fromStdString(far.slavePath));
+        }
+        QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+        if (w.OpenTag() != 1 || w.PortOpened != 1)
+            Fail("the window did not open the port");
+
+        // Time every poll: the timer now runs our slot, which runs the window's.
+        if (!QObject::disconnect(w.tmrPort, &QTimer::timeout, &w, &pv::TfrmModule::tmrPortTimer))
+            Fail("tmrPort is not wired to tmrPortTimer");
+        bool streaming = false;
+        bool polling = true;
+        std::vector<double> tickUs;
+        tickUs.reserve(static_cast<size_t>(seconds * 2000));
+        QObject::connect(w.tmrPort, &QTimer::timeout, &w, [&] {
+            if (!polling)
+                return;
+            const auto t0 = Clock::now();
+            w.tmrPortTimer();
+            if (streaming)
+                tickUs.push_back(Seconds(Clock::now() - t0) * 1e6);
+        });
+        pvbench::ViewMeter text(w.moRecv->document(), pvbench::ViewMeter::Text);
+        pvbench::ViewMeter hex(w.moRecvHex->document(), pvbench::ViewMeter::Hex);
+
+        // Idle: the port open, nothing arriving.
+        RunFor(std::chrono::seconds(1));
+        const double idleSeconds = std::min(10.0, seconds);
+        const double idleCpu0 = CpuSeconds();
+        const auto idle0 = Clock::now();
+        RunFor(std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(idleSeconds)));
+        const double idleCpuPct = (CpuSeconds() - idleCpu0) / Seconds(Clock::now() - idle0) * 100;
+
+        // Stream.
+        const double rssStartAt = std::min(5.0, seconds / 6);
+        double rssStart = 0;
+        double rssPeak = 0;
+        QElapsedTimer sinceStart;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            if (sinceStart.elapsed() < rssStartAt * 1000)
+                return;
+            const double rss = RssMb();
+            if (rssStart == 0)
+                rssStart = rss;
+            rssPeak = std::max(rssPeak, rss);
+        });
+        auto meterSeconds = [&] { return text.BusySeconds() + hex.BusySeconds(); };
+        const double meter0 = meterSeconds();
+        const uint64_t shown0 = text.Bytes();
+        const double cpu0 = CpuSeconds();
+        const auto t0 = Clock::now();
+        streaming = true;
+        feeder.Start();
+        sinceStart.start();
+        sampler.start(100);
+        RunFor(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+        streaming = false;
+        sampler.stop();
+        const double wall = Seconds(Clock::now() - t0);
+        const double cpu = CpuSeconds() - cpu0;
+        const uint64_t shownWhileStreaming = text.Bytes() - shown0;
+
+        // The feeder stops on its own clock; then let the window take what is still on the way.
+        if (!RunUntil([&] { return feeder.Written().has_value(); }, std::chrono::seconds(20)))
+            Fail("the feeder never reported");
+        const uint64_t written = *feeder.Written();
+        uint64_t last = text.Bytes() + hex.Bytes();
+        auto lastChange = Clock::now();
+        RunUntil(
+            [&] {
+                const uint64_t now = text.Bytes() + hex.Bytes();
+                if (now != last) {
+                    last = now;
+                    lastChange = Clock::now();
+                }
+                return (text.Bytes() >= written && hex.Bytes() >= written) ||
+                       Clock::now() - lastChange > std::chrono::seconds(2);
+            },
+            // A flood leaves megabytes in the socket buffers; a slow window need not eat them.
+            spec.tcp ? std::chrono::seconds(5) : std::chrono::seconds(30));
+        w.tmrPort->stop();
+        polling = false;
+
+        // TCP loses nothing: what the window has not taken yet is still queued. Count it by
+        // reading the socket to the end (the peer has closed in order).
+        uint64_t queued = 0;
+        if (spec.tcp)
+            queued = ReadToEnd(w.Net().Fd(), std::chrono::seconds(30));
+
+        // Serial: the views must end with the last bytes written. TCP: with the bytes shown
+        // so far, since the rest may still be queued.
+        const uint64_t streamEnd = spec.tcp ? text.Bytes() : written;
+        const std::vector<uint8_t> tail = pvbench::StreamTail(block, streamEnd, kTailBytes);
+        const size_t textMatch = text.MatchingTail(tail);
+        const size_t hexMatch = hex.MatchingTail(tail);
+        const bool complete = textMatch == tail.size() && hexMatch == tail.size();
+        if (!complete) {
+            std::fprintf(stderr,
+                         "portvane_bench: %s: of the last %zu bytes sent, the text view ends "
+                         "with %zu, the hex view with %zu\n",
+                         spec.name, tail.size(), textMatch, hexMatch);
+        }
+        const double mb = static_cast<double>(shownWhileStreaming) / 1e6;
+
+        std::string line;
+        char buf[128];
+        auto add = [&](const char* key, const char* fmt, auto value) {
+            std::snprintf(buf, sizeof buf, fmt, value);
+            if (!line.empty())
+                line += ' ';
+            line += key;
+            line += '=';
+            line += buf;
+        };
+        add("case", "%s", spec.name);
+        add("written", "%llu", static_cast<unsigned long long>(written));
+        add("shown_text", "%llu", static_cast<unsigned long long>(text.Bytes()));
+        add("shown_hex", "%llu", static_cast<unsigned long long>(hex.Bytes()));
+        add("discarded", "%lld",
+            static_cast<long long>(written) - static_cast<long long>(text.Bytes() + queued));
+        add("ticks_per_s", "%.0f", static_cast<double>(tickUs.size()) / wall);
+        add("tick_p50_us", "%.0f", Percentile(tickUs, 0.50));
+        add("tick_p99_us", "%.0f", Percentile(tickUs, 0.99));
+        add("cpu_s_per_mb", "%.3f", mb > 0 ? cpu / mb : NAN);
+        add("stream_cpu_pct", "%.1f", cpu / wall * 100);
+        add("idle_cpu_pct", "%.2f", idleCpuPct);
+        add("rss_start_mb", "%.1f", rssStart);
+        add("rss_peak_mb", "%.1f", rssPeak);
+        if (spec.tcp) {
+            add("shown_mb_per_s", "%.3f", mb / wall);
+            add("queued", "%llu", static_cast<unsigned long long>(queued));
+        }
+        add("meter_cpu_pct", "%.2f", (meterSeconds() - meter0) / wall * 100);
+        add("complete", "%s", complete ? "yes" : "no");
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+
+        QTest::mouseClick(w.btnOpen, Qt::LeftButton);  // close the port
+    }
+    feeder.Stop();
+    for (int fd : {far.master, far.slave})
+        if (fd >= 0)
+            ::close(fd);
+    QDir(QString::fromLocal8Bit(configDir)).removeRecursively();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--case") == 0) {
+        for (const CaseSpec& spec : kCases) {
+            if (std::strcmp(spec.name, argv[2]) == 0)
+                return RunCase(spec, 1, argv);
+        }
+        Fail("unknown case");
+    }
+
+    std::vector<const CaseSpec*> chosen;
+    for (int i = 1; i < argc; ++i) {
+        const CaseSpec* found = nullptr;
+        for (const CaseSpec& spec : kCases) {
+            if (std::strcmp(spec.name, argv[i]) == 0)
+                found = &spec;
+        }
+        if (!found) {
+            std::fprintf(stderr, "unknown case %s; the cases are:", argv[i]);
+            for (const CaseSpec& spec : kCases)
+                std::fprintf(stderr, " %s", spec.name);
+            std::fprintf(stderr, "\n");
+            return 2;
+        }
+        chosen.push_back(found);
+    }
+    if (chosen.empty()) {
+        for (const CaseSpec& spec : kCases)
+            chosen.push_back(&spec);
+    }
+
+    // One process per case: no case inherits another's memory or timers. Nothing Qt exists
+    // yet here, so a plain fork and exec is safe.
+    int failures = 0;
+    for (const CaseSpec* spec : chosen) {
+        std::fflush(stdout);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            char* args[] = {argv[0], const_cast<char*>("--case"), const_cast<char*>(spec->name),
+                            nullptr};
+            ::execv("/proc/self/exe", args);
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "portvane_bench: case %s failed\n", spec->name);
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
