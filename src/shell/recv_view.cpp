@@ -9,6 +9,10 @@
 
 namespace pv {
 
+namespace {
+constexpr qint64 kFrameMs = 16;
+}
+
 RecvView::RecvView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setUndoRedoEnabled(false);  // an undo stack would grow with every received line
@@ -16,30 +20,14 @@ RecvView::RecvView(QWidget* parent) : QPlainTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
-    end_ = QTextCursor(document());
+    // An opaque scroll bar repaints alone, not with the group box frame behind it.
+    verticalScrollBar()->setAutoFillBackground(true);
 
-    // Data may arrive every millisecond, but a repaint costs about 2 ms: the content changes at
-    // once and the view is repainted at most once per screen frame.
-    releasePaint_.setSingleShot(true);
-    releasePaint_.setTimerType(Qt::PreciseTimer);
-    connect(&releasePaint_, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
-}
-
-namespace {
-constexpr qint64 kFrameMs = 16;
-}
-
-void RecvView::HoldPaint() {
-    if (!updatesEnabled())
-        return;  // a repaint is already due
-    setUpdatesEnabled(false);
-    qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : kFrameMs;
-    releasePaint_.start(static_cast<int>(since >= kFrameMs ? 0 : kFrameMs - since));
-}
-
-void RecvView::paintEvent(QPaintEvent* e) {
-    sincePaint_.start();
-    QPlainTextEdit::paintEvent(e);
+    // Laying out and painting text costs milliseconds while data may arrive every millisecond:
+    // the document catches up with the lines once per screen frame.
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&flushTimer_, &QTimer::timeout, this, &RecvView::Flush);
 }
 
 void RecvView::SetTerminalKeys(bool on) {
@@ -49,52 +37,66 @@ void RecvView::SetTerminalKeys(bool on) {
     setAttribute(Qt::WA_InputMethodEnabled, on);
 }
 
-int RecvView::LineCount() const {
-    const QTextDocument* doc = document();
-    int blocks = doc->blockCount();
-    if (doc->lastBlock().length() <= 1)
-        --blocks;  // an empty last block is not a line
-    return blocks;
-}
-
-void RecvView::DeleteFirstLine() {
-    HoldPaint();
-    QTextCursor c(document());
-    c.movePosition(QTextCursor::Start);
-    if (!c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor)) {
-        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    }
-    c.removeSelectedText();
-}
-
-bool RecvView::AtEnd() const {
-    const QScrollBar* bar = verticalScrollBar();
-    return bar->value() >= bar->maximum();
-}
-
-void RecvView::ScrollToEndIfFollowing(bool wasAtEnd) {
-    if (wasAtEnd)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+void RecvView::ScheduleFlush() {
+    if (flushTimer_.isActive())
+        return;
+    const qint64 since = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kFrameMs;
+    flushTimer_.start(static_cast<int>(since >= kFrameMs ? 0 : kFrameMs - since));
 }
 
 void RecvView::AppendChars(const QString& chars) {
-    bool follow = AtEnd();
-    QTextCursor c(document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(chars);
-    ScrollToEndIfFollowing(follow);
+    lines_.Append(chars);
+    ScheduleFlush();
 }
 
 void RecvView::AppendLineEnd() {
-    bool follow = AtEnd();
-    QTextCursor c(document());
-    c.movePosition(QTextCursor::End);
-    c.insertBlock();
-    ScrollToEndIfFollowing(follow);
+    lines_.AppendLineEnd();
+    ScheduleFlush();
+}
+
+void RecvView::DeleteFirstLine() {
+    lines_.DeleteFirstLine();
+    ScheduleFlush();
 }
 
 void RecvView::ClearView() {
-    clear();
+    lines_.Clear();
+    Flush();
+}
+
+void RecvView::Flush() {
+    flushTimer_.stop();
+    sinceFlush_.start();
+    if (!lines_.Pending())
+        return;
+    const ViewLines::Commit commit = lines_.TakeCommit();
+    QScrollBar* bar = verticalScrollBar();
+    const bool follow = bar->value() >= bar->maximum();  // unless the user scrolled up to read
+
+    // Positions come from the block table and each edit is its own edit block: moving a cursor
+    // outside an edit block lays out the block it lands in, which is the costliest thing here.
+    // Two edits rather than one also let the document report exactly what changed where.
+    QTextDocument* doc = document();
+    QTextCursor c(doc);
+    if (commit.removeAll || commit.removeFirstBlocks > 0) {
+        const int end = commit.removeAll
+                            ? doc->characterCount() - 1
+                            : doc->findBlockByNumber(commit.removeFirstBlocks).position();
+        c.beginEditBlock();
+        c.setPosition(0);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        c.endEditBlock();
+    }
+    if (!commit.append.isEmpty()) {
+        c.beginEditBlock();
+        c.setPosition(doc->characterCount() - 1);
+        c.insertText(commit.append);
+        c.endEditBlock();
+    }
+
+    if (follow)
+        bar->setValue(bar->maximum());
 }
 
 bool RecvView::event(QEvent* e) {

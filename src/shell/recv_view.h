@@ -2,13 +2,15 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QTimer>
+
+#include "views/view_lines.h"
 
 namespace pv {
 
 // A read-only receive view that reports double clicks and, when asked, every character
-// typed into it (keys and input-method text) instead of inserting it.
+// typed into it (keys and input-method text) instead of inserting it. Its lines change at
+// once; the text document follows them at most once per screen frame.
 class RecvView : public QPlainTextEdit {
     Q_OBJECT
   public:
@@ -18,11 +20,13 @@ class RecvView : public QPlainTextEdit {
     void SetTerminalKeys(bool on);
 
     // Lines as stored: text after the last line end counts only when it is not empty.
-    int LineCount() const;
+    int LineCount() const { return lines_.LineCount(); }
     void DeleteFirstLine();
     void AppendChars(const QString& chars);
     void AppendLineEnd();
     void ClearView();
+    // Brings the document up to date now instead of at the next frame.
+    void Flush();
 
   signals:
     void typed(QChar ch);
@@ -33,16 +37,13 @@ class RecvView : public QPlainTextEdit {
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
 
   private:
-    void HoldPaint();
-    void ScrollToEndIfFollowing(bool wasAtEnd);
-    bool AtEnd() const;
+    void ScheduleFlush();
     bool terminalKeys_ = false;
-    QTextCursor end_;
-    QElapsedTimer sincePaint_;
-    QTimer releasePaint_;
+    ViewLines lines_;
+    QTimer flushTimer_;
+    QElapsedTimer sinceFlush_;
 };
 
 }  // namespace pv

@@ -381,10 +381,11 @@ void TfrmModule::AppendLineEnd(View view) {
 void TfrmModule::TrimView(RecvView* view, int& lineCount) {
     if (lineCount <= ReceiveDisplay::kTrimLines)
         return;
+    // Deleting a line is bookkeeping now; events run once after the trim, not after every
+    // line, since letting them run costs far more than the deletion itself.
     while (lineCount > ReceiveDisplay::kTrimLines) {
         --lineCount;
         view->DeleteFirstLine();
-        QCoreApplication::processEvents();
     }
     lineCount = view->LineCount();
 }
@@ -394,9 +395,10 @@ void TfrmModule::tmrPortTimer() {
     if (ReadPort()) {
         TrimView(moRecv, Recv.RecvLineCount);
         TrimView(moRecvHex, Recv.RecvHexLineCount);
+        QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents();
-    // A close made inside this tick has stopped polling for good; do not wake up for nothing.
+    // An empty poll changed nothing, so the event loop this returns to serves as well. A close
+    // made inside this tick stopped polling for good; do not wake up for nothing then.
     if (PortOpened == 1)
         tmrPort->start();
 }

@@ -26,6 +26,7 @@
 
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
+#include "shown.h"
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
 
@@ -84,8 +85,8 @@ long RssKb() {
     return -1;
 }
 
-int Shown(pv::RecvView* view) {
-    return static_cast<int>(view->toPlainText().remove('\n').size());
+int ShownChars(pv::RecvView* view) {
+    return static_cast<int>(pvtest::Shown(view).remove('\n').size());
 }
 
 // Runs the event loop until `done` holds or `timeout` passes; true when it held. (Qt's QTRY
@@ -157,8 +158,8 @@ TEST_F(NetWindow, OpenShowsSendsTypesAndCloses) {
     EXPECT_FALSE(w->pcPort->isEnabled());
 
     ASSERT_TRUE(server.Send("AB\r"));
-    ASSERT_TRUE(WaitUntil([&] { return w->moRecvHex->toPlainText() == "41 42 \n"; }));
-    EXPECT_EQ(w->moRecv->toPlainText(), "AB\n");
+    ASSERT_TRUE(WaitUntil([&] { return pvtest::Shown(w->moRecvHex) == "41 42 \n"; }));
+    EXPECT_EQ(pvtest::Shown(w->moRecv), "AB\n");
 
     QTest::mouseClick(w->btnSendHex, Qt::LeftButton);
     EXPECT_EQ(server.ReadExactly(3), (Bytes{0x42, 0x31, 0x0D}));
@@ -292,8 +293,8 @@ TEST_F(NetWindow, PeerGoneKeepsTheWindowOpenAndQuiet) {
         EXPECT_EQ(w->OpenTag(), 1);
         EXPECT_EQ(w->btnOpen->text(), "Close Communication Port");
         EXPECT_TRUE(w->Net().IsOpen());
-        EXPECT_EQ(w->moRecv->toPlainText(), "");
-        EXPECT_EQ(w->moRecvHex->toPlainText(), "");
+        EXPECT_EQ(pvtest::Shown(w->moRecv), "");
+        EXPECT_EQ(pvtest::Shown(w->moRecvHex), "");
 
         QTest::mouseClick(w->btnOpen, Qt::LeftButton);
         EXPECT_EQ(w->OpenTag(), 0);
@@ -352,7 +353,7 @@ TEST_F(NetWindow, FloodLeavesTheWindowResponsiveAndMemoryFlat) {
     EXPECT_TRUE(fired);
     EXPECT_GT(Waiting(ours), 0);  // a backlog the window has not read
     EXPECT_LT(sent, kFlood);      // and the flood is still going on
-    EXPECT_GT(Shown(w->moRecvHex), 0);
+    EXPECT_GT(ShownChars(w->moRecvHex), 0);
 
     const long rssDuring = RssKb();
     EXPECT_LT(rssDuring - rssBefore, 4 * 1024) << rssBefore << " kB -> " << rssDuring << " kB";
@@ -380,11 +381,11 @@ TEST_F(NetWindow, ATickShowsAtMost1024Bytes) {
 
     for (int expected : {1024, 2048, 3000}) {
         w->tmrPortTimer();
-        EXPECT_EQ(Shown(w->moRecv), expected);
-        EXPECT_EQ(Shown(w->moRecvHex), expected * 3);
+        EXPECT_EQ(ShownChars(w->moRecv), expected);
+        EXPECT_EQ(ShownChars(w->moRecvHex), expected * 3);
         EXPECT_EQ(Waiting(fd), 3000 - expected);
     }
-    EXPECT_EQ(w->moRecv->toPlainText().remove('\n').toStdString(), block);
+    EXPECT_EQ(pvtest::Shown(w->moRecv).remove('\n').toStdString(), block);
 }
 
 }  // namespace

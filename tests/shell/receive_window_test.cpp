@@ -14,13 +14,14 @@
 #include "open_window.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
+#include "shown.h"
 #include "support/pty_pair.h"
 #include "support/wait.h"
 
 namespace {
 
-QStringList Lines(const pv::RecvView* v) {
-    QStringList lines = v->toPlainText().split(QChar('\n'));
+QStringList Lines(pv::RecvView* v) {
+    QStringList lines = pvtest::Shown(v).split(QChar('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -56,29 +57,29 @@ TEST_F(ReceiveWindow, BytesAppearInBothViewsByTheRules) {
 
 TEST_F(ReceiveWindow, PollsThatFindNothingChangeNothing) {
     pty.Write("abc");
-    PV_TRY_COMPARE(w->moRecv->toPlainText(), "abc");
-    QString text = w->moRecv->toPlainText(), hex = w->moRecvHex->toPlainText();
+    PV_TRY_COMPARE(pvtest::Shown(w->moRecv), "abc");
+    QString text = pvtest::Shown(w->moRecv), hex = pvtest::Shown(w->moRecvHex);
     QSignalSpy ticks(w->tmrPort, &QTimer::timeout);
     PV_TRY_VERIFY(ticks.count() >= 50);
-    EXPECT_EQ(w->moRecv->toPlainText(), text);
-    EXPECT_EQ(w->moRecvHex->toPlainText(), hex);
+    EXPECT_EQ(pvtest::Shown(w->moRecv), text);
+    EXPECT_EQ(pvtest::Shown(w->moRecvHex), hex);
 }
 
 TEST_F(ReceiveWindow, DoubleClickEmptiesOneViewAndTheLineContinues) {
     pty.Write(std::string(30, 'B'));
     PV_TRY_COMPARE(w->Recv.RecvCharCount, 30);
     QTest::mouseDClick(w->moRecv->viewport(), Qt::LeftButton);
-    EXPECT_EQ(w->moRecv->toPlainText(), "");
+    EXPECT_EQ(pvtest::Shown(w->moRecv), "");
     EXPECT_EQ(w->Recv.RecvLineCount, 0);
-    EXPECT_EQ(w->moRecvHex->toPlainText(), QString("42 ").repeated(30));
+    EXPECT_EQ(pvtest::Shown(w->moRecvHex), QString("42 ").repeated(30));
     // The line in progress goes on counting: 51 more characters end it.
     pty.Write(std::string(52, 'C'));
     PV_TRY_COMPARE(w->Recv.RecvCharCount, 1);
     EXPECT_EQ(Lines(w->moRecv), (QStringList{QString(51, 'C'), "C"}));
 
     QTest::mouseDClick(w->moRecvHex->viewport(), Qt::LeftButton);
-    EXPECT_EQ(w->moRecvHex->toPlainText(), "");
-    EXPECT_FALSE(w->moRecv->toPlainText().isEmpty());
+    EXPECT_EQ(pvtest::Shown(w->moRecvHex), "");
+    EXPECT_FALSE(pvtest::Shown(w->moRecv).isEmpty());
 }
 
 TEST_F(ReceiveWindow, ViewsKeepAboutTheLastHundredLines) {
@@ -110,7 +111,7 @@ TEST_F(ReceiveWindow, ACloseOrAClearInsideATick) {
     // A double click waiting in the queue runs during the trim and ends it.
     QMetaObject::invokeMethod(w.get(), &pv::TfrmModule::moRecvDblClick, Qt::QueuedConnection);
     w->tmrPortTimer();
-    EXPECT_EQ(w->moRecv->toPlainText(), "");
+    EXPECT_EQ(pvtest::Shown(w->moRecv), "");
     EXPECT_EQ(w->Recv.RecvLineCount, 0);
     EXPECT_EQ(w->moRecvHex->LineCount(), 100);
 
@@ -129,12 +130,12 @@ TEST_F(ReceiveWindow, ACloseOrAClearInsideATick) {
 
 TEST_F(ReceiveWindow, ViewsKeepTheirTextAcrossCloseAndReopen) {
     pty.Write("one");
-    PV_TRY_COMPARE(w->moRecv->toPlainText(), "one");
+    PV_TRY_COMPARE(pvtest::Shown(w->moRecv), "one");
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     ASSERT_EQ(w->OpenTag(), 1);
     pty.Write("two");
-    PV_TRY_COMPARE(w->moRecv->toPlainText(), "onetwo");  // continues the last line
+    PV_TRY_COMPARE(pvtest::Shown(w->moRecv), "onetwo");  // continues the last line
     EXPECT_EQ(w->Recv.RecvCharCount, 3);                 // counters start again at the open
 }
 

@@ -14,6 +14,7 @@
 #include "open_window.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
+#include "shown.h"
 #include "support/pty_pair.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST_F(SendWindow, KeysTypedIntoTheTextViewGoOutAsBytes) {
     commit.setCommitString(QString(QChar(0x4E2D)));
     QApplication::sendEvent(w->moRecv, &commit);
     EXPECT_EQ(Sent(1), (Bytes{0x2D}));
-    EXPECT_EQ(w->moRecv->toPlainText(), "");  // nothing typed shows
+    EXPECT_EQ(pvtest::Shown(w->moRecv), "");  // nothing typed shows
 }
 
 TEST_F(SendWindow, A100KbFrameArrivesWholeWithItsCheck) {

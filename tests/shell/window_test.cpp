@@ -21,6 +21,7 @@
 
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
+#include "shown.h"
 #include "support/fresh_config.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
@@ -184,7 +185,7 @@ TEST_F(Window, OpenAndCloseOnAPty) {
         EXPECT_EQ(Base(sky), TfrmModule::clSkyBlue);
     }
     EXPECT_NE(Base(w->cmbPort), TfrmModule::clSkyBlue);
-    EXPECT_EQ(w->moRecv->toPlainText(), "kept");  // a close never clears the views
+    EXPECT_EQ(pvtest::Shown(w->moRecv), "kept");  // a close never clears the views
     termios after{};
     tcgetattr(pty.MasterFd(), &after);
     EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
@@ -247,7 +248,7 @@ TEST_F(Window, DeviceDisappearsWhileOpen) {
     QSignalSpy ticks(w->tmrPort, &QTimer::timeout);
     PV_TRY_VERIFY(ticks.count() >= 20);
     EXPECT_EQ(w->OpenTag(), 1);
-    EXPECT_EQ(w->moRecv->toPlainText(), "");
+    EXPECT_EQ(pvtest::Shown(w->moRecv), "");
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 0);
     EXPECT_FALSE(w->Serial().IsOpen());

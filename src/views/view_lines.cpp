@@ -1,0 +1,74 @@
+#include "view_lines.h"
+
+namespace pv {
+
+void ViewLines::Append(const QString& chars) {
+    if (chars.isEmpty())
+        return;
+    lines_.back() += chars;
+    pending_ = true;
+}
+
+void ViewLines::AppendLineEnd() {
+    lines_.emplace_back();
+    pending_ = true;
+}
+
+void ViewLines::DeleteFirstLine() {
+    if (lines_.size() == 1) {
+        lines_.front().clear();
+    } else {
+        lines_.pop_front();
+    }
+    if (committedLines_ > 0) {
+        --committedLines_;
+        ++removedBlocks_;
+    }
+    pending_ = true;
+}
+
+void ViewLines::Clear() {
+    lines_.assign(1, QString());
+    removedBlocks_ = documentBlocks_;
+    committedLines_ = 0;
+    pending_ = true;
+}
+
+int ViewLines::LineCount() const {
+    return static_cast<int>(lines_.size()) - (lines_.back().isEmpty() ? 1 : 0);
+}
+
+QString ViewLines::Text() const {
+    QString text;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0)
+            text += QChar('\n');
+        text += lines_[i];
+    }
+    return text;
+}
+
+ViewLines::Commit ViewLines::TakeCommit() {
+    Commit c;
+    if (committedLines_ == 0) {
+        // Every block the document held is gone: it is rebuilt from what is left.
+        c.removeAll = true;
+        c.append = Text();
+    } else {
+        c.removeFirstBlocks = removedBlocks_;
+        const size_t last = static_cast<size_t>(committedLines_ - 1);
+        c.append = lines_[last].mid(committedTail_);
+        for (size_t i = last + 1; i < lines_.size(); ++i) {
+            c.append += QChar('\n');
+            c.append += lines_[i];
+        }
+    }
+    documentBlocks_ = static_cast<int>(lines_.size());
+    committedLines_ = documentBlocks_;
+    committedTail_ = static_cast<int>(lines_.back().size());
+    removedBlocks_ = 0;
+    pending_ = false;
+    return c;
+}
+
+}  // namespace pv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <deque>
+
+namespace pv {
+
+// The lines of one receive view as the display rules build them, ahead of the text document
+// that shows them. Changes land here at every poll; the document catches up in one step at
+// most once per screen frame, so laying out text never runs at the poll rate.
+class ViewLines {
+  public:
+    // Continues the last line (no line breaks in `chars`).
+    void Append(const QString& chars);
+    void AppendLineEnd();
+    // Removes the first line with its line end; the only line when there is no line end.
+    void DeleteFirstLine();
+    void Clear();
+
+    // Lines as stored: text after the last line end counts only when it is not empty.
+    int LineCount() const;
+    // The whole content, '\n' between lines.
+    QString Text() const;
+
+    // What turns the document as last committed into the current content.
+    struct Commit {
+        bool removeAll = false;
+        int removeFirstBlocks = 0;  // blocks to delete from the top (when not removeAll)
+        QString append;             // text to insert at the end; '\n' starts a new block
+        bool Empty() const { return !removeAll && removeFirstBlocks == 0 && append.isEmpty(); }
+    };
+    bool Pending() const { return pending_; }
+    Commit TakeCommit();
+
+  private:
+    std::deque<QString> lines_{QString()};  // the last one is the line in progress
+    int documentBlocks_ = 1;                // blocks of the committed document
+    int committedLines_ = 1;                // leading lines_ entries that are in the document
+    int committedTail_ = 0;                 // characters of the last of them in the document
+    int removedBlocks_ = 0;                 // committed blocks deleted since the last commit
+    bool pending_ = false;
+};
+
+}  // namespace pv
