@@ -13,7 +13,6 @@ namespace pvbench {
 
 namespace {
 
-constexpr QChar kLineEnd = QChar::ParagraphSeparator;  // how a cursor selection shows a break
 constexpr QChar kByte13 = u'\r';
 
 }  // namespace
@@ -24,36 +23,7 @@ ViewMeter::ViewMeter(QTextDocument* doc, Kind kind)
       cellWidth_(kind == Text ? 1 : 3),
       // A line ends when its count exceeds the limit: 81 characters, or 54 cells of three.
       fullLine_(kind == Text ? pv::ReceiveDisplay::kTextLineLimit + 1
-                             : (pv::ReceiveDisplay::kHexLineLimit / 3 + 1) * 3) {
-    connect(doc_, &QTextDocument::contentsChange, this, &ViewMeter::Changed);
-}
-
-void ViewMeter::Changed(int pos, int /*removed*/, int added) {
-    if (added <= 0)
-        return;
-    const auto start = std::chrono::steady_clock::now();
-    // The document's own final separator is never text; a first insert may report it.
-    const int end = std::min(pos + added, doc_->characterCount() - 1);
-    if (end <= pos)
-        return;
-    QTextCursor c(doc_);
-    c.setPosition(pos);
-    c.setPosition(end, QTextCursor::KeepAnchor);
-    const QString text = c.selectedText();
-    for (QChar ch : text) {
-        if (ch == kLineEnd) {
-            if (lineLength_ != fullLine_)
-                ++breaks_;
-            lineLength_ = 0;
-        } else {
-            ++lineLength_;
-            if (++chars_ % cellWidth_ == 0)
-                ++cells_;
-        }
-    }
-    busyNs_ +=
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
+                             : (pv::ReceiveDisplay::kHexLineLimit / 3 + 1) * 3) {}
 
 QString ViewMeter::Render(uint8_t byte) const {
     static const char kDigits[] = "0123456789ABCDEF";

@@ -277,9 +277,10 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
                 rssStart = rss;
             rssPeak = std::max(rssPeak, rss);
         });
-        auto meterSeconds = [&] { return text.BusySeconds() + hex.BusySeconds(); };
-        const double meter0 = meterSeconds();
-        const uint64_t shown0 = text.Bytes();
+        // Bytes handed to the display step, which puts every one into both views; the end of
+        // both views is read back afterwards to check they really show the stream.
+        auto shown = [&] { return w.Recv.BytesShown; };
+        const uint64_t shown0 = shown();
         const double cpu0 = CpuSeconds();
         const auto t0 = Clock::now();
         streaming = true;
@@ -291,23 +292,22 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
         sampler.stop();
         const double wall = Seconds(Clock::now() - t0);
         const double cpu = CpuSeconds() - cpu0;
-        const uint64_t shownWhileStreaming = text.Bytes() - shown0;
+        const uint64_t shownWhileStreaming = shown() - shown0;
 
         // The feeder stops on its own clock; then let the window take what is still on the way.
         if (!RunUntil([&] { return feeder.Written().has_value(); }, std::chrono::seconds(20)))
             Fail("the feeder never reported");
         const uint64_t written = *feeder.Written();
-        uint64_t last = text.Bytes() + hex.Bytes();
+        uint64_t last = shown();
         auto lastChange = Clock::now();
         RunUntil(
             [&] {
-                const uint64_t now = text.Bytes() + hex.Bytes();
+                const uint64_t now = shown();
                 if (now != last) {
                     last = now;
                     lastChange = Clock::now();
                 }
-                return (text.Bytes() >= written && hex.Bytes() >= written) ||
-                       Clock::now() - lastChange > std::chrono::seconds(2);
+                return shown() >= written || Clock::now() - lastChange > std::chrono::seconds(2);
             },
             // A flood leaves megabytes in the socket buffers; a slow window need not eat them.
             spec.tcp ? std::chrono::seconds(5) : std::chrono::seconds(30));
@@ -322,7 +322,9 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
 
         // Serial: the views must end with the last bytes written. TCP: with the bytes shown
         // so far, since the rest may still be queued.
-        const uint64_t streamEnd = spec.tcp ? text.Bytes() : written;
+        const uint64_t streamEnd = spec.tcp ? shown() : written;
+        w.moRecv->Flush();
+        w.moRecvHex->Flush();
         const std::vector<uint8_t> tail = pvbench::StreamTail(block, streamEnd, kTailBytes);
         const size_t textMatch = text.MatchingTail(tail);
         const size_t hexMatch = hex.MatchingTail(tail);
@@ -347,10 +349,10 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
         };
         add("case", "%s", spec.name);
         add("written", "%llu", static_cast<unsigned long long>(written));
-        add("shown_text", "%llu", static_cast<unsigned long long>(text.Bytes()));
-        add("shown_hex", "%llu", static_cast<unsigned long long>(hex.Bytes()));
+        add("shown_text", "%llu", static_cast<unsigned long long>(shown()));
+        add("shown_hex", "%llu", static_cast<unsigned long long>(shown()));
         add("discarded", "%lld",
-            static_cast<long long>(written) - static_cast<long long>(text.Bytes() + queued));
+            static_cast<long long>(written) - static_cast<long long>(shown() + queued));
         add("ticks_per_s", "%.0f", static_cast<double>(tickUs.size()) / wall);
         add("tick_p50_us", "%.0f", Percentile(tickUs, 0.50));
         add("tick_p99_us", "%.0f", Percentile(tickUs, 0.99));
@@ -363,7 +365,6 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
             add("shown_mb_per_s", "%.3f", mb / wall);
             add("queued", "%llu", static_cast<unsigned long long>(queued));
         }
-        add("meter_cpu_pct", "%.2f", (meterSeconds() - meter0) / wall * 100);
         add("complete", "%s", complete ? "yes" : "no");
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);

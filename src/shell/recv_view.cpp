@@ -10,7 +10,7 @@
 namespace pv {
 
 namespace {
-constexpr qint64 kFrameMs = 16;
+constexpr qint64 kFrameMs = 40;
 }
 
 RecvView::RecvView(QWidget* parent) : QPlainTextEdit(parent) {

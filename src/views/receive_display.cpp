@@ -114,6 +114,7 @@ void ReceiveDisplay::ResetCounters() {
 }
 
 void ReceiveDisplay::ShowReceived(const uint8_t* bytes, size_t count, ReceiveSink& sink) {
+    BytesShown += count;
     Pending<kTextBufferSize> text;
     Pending<kHexBufferSize> hex;
 

@@ -37,6 +37,7 @@ class ReceiveDisplay {
     int RecvHexCharCount = 0;
     int RecvLineCount = 0;
     int RecvHexLineCount = 0;
+    uint64_t BytesShown = 0;  // every byte ever handed to the views, for measurements
 };
 
 }  // namespace pv
