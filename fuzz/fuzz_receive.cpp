@@ -67,6 +67,34 @@ void Trim(ViewModel& view, int& lineCount) {
     lineCount = view.LineCount();
 }
 
+// The display rules byte by byte, without the batching the real code does for speed.
+std::vector<QString> ExpectedBlocks(const uint8_t* bytes, size_t count, ReceiveSink::View view) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::vector<QString> blocks{QString()};
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t b = bytes[i];
+        if (b == 13) {
+            blocks.emplace_back();
+            continue;
+        }
+        QString& line = blocks.back();
+        if (view == ReceiveSink::Text) {
+            line += ReceiveDisplay::TextCharFor(b);
+            if (line.size() > ReceiveDisplay::kTextLineLimit) {
+                blocks.emplace_back();
+            }
+        } else {
+            line += QLatin1Char(kDigits[b >> 4]);
+            line += QLatin1Char(kDigits[b & 0x0F]);
+            line += QLatin1Char(' ');
+            if (line.size() > ReceiveDisplay::kHexLineLimit) {
+                blocks.emplace_back();
+            }
+        }
+    }
+    return blocks;
+}
+
 void CheckCounters(const ReceiveDisplay& d) {
     Check(d.RecvCharCount >= 0 && d.RecvCharCount <= ReceiveDisplay::kTextLineLimit);
     Check(d.RecvHexCharCount >= 0 && d.RecvHexCharCount <= ReceiveDisplay::kHexLineLimit);
@@ -97,12 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The counters measure the line in progress: one unit per text byte, three per hex byte.
     Check(all.views[ReceiveSink::Text].blocks.back().size() == whole.RecvCharCount);
     Check(all.views[ReceiveSink::Hex].blocks.back().size() == whole.RecvHexCharCount);
-    for (const QString& line : all.views[ReceiveSink::Text].blocks) {
-        Check(line.size() <= ReceiveDisplay::kTextLineLimit + 1);
-    }
-    for (const QString& line : all.views[ReceiveSink::Hex].blocks) {
-        Check(line.size() <= ReceiveDisplay::kHexLineLimit + 3);
-    }
+    Check(all.views[ReceiveSink::Text].blocks == ExpectedBlocks(stream, length, ReceiveSink::Text));
+    Check(all.views[ReceiveSink::Hex].blocks == ExpectedBlocks(stream, length, ReceiveSink::Hex));
 
     ReceiveDisplay split;
     ModelSink shown;
