@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <termios.h>
+#include <unistd.h>
 
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
@@ -238,9 +239,12 @@ TEST_F(Window, FailedOpensShowTheBoxAndChangeNothing) {
 }
 
 TEST_F(Window, DeviceDisappearsWhileOpen) {
+    // A stable name for the device, as a udev link gives a USB adapter.
+    QTemporaryDir dir;
+    const std::string name = dir.filePath("adapter").toStdString();
     auto pty = std::make_unique<pvtest::PtyPair>();
-    const std::string path = pty->SlavePath();
-    OpenOn(path);
+    ASSERT_EQ(symlink(pty->SlavePath().c_str(), name.c_str()), 0);
+    OpenOn(name);
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     ASSERT_EQ(w->OpenTag(), 1);
     pty->CloseMaster();
@@ -252,6 +256,15 @@ TEST_F(Window, DeviceDisappearsWhileOpen) {
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 0);
     EXPECT_FALSE(w->Serial().IsOpen());
+
+    // The device comes back under the same name: it opens again.
+    pty = std::make_unique<pvtest::PtyPair>();
+    ASSERT_EQ(unlink(name.c_str()), 0);
+    ASSERT_EQ(symlink(pty->SlavePath().c_str(), name.c_str()), 0);
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    EXPECT_EQ(w->OpenTag(), 1);
+    pty->Write("back\r");
+    PV_TRY_COMPARE(pvtest::Shown(w->moRecv), QString("back\n"));
 }
 
 TEST_F(Window, EnterInTheFieldsClicksOpen) {
