@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/loopback_server.h"
+#include "support/memory.h"
 
 namespace {
 
@@ -413,7 +414,9 @@ TEST(NetLink, FloodingPeerIsDrainedInOrderWithoutGrowingMemory) {
 
     EXPECT_EQ(firstWrong, SIZE_MAX);
     EXPECT_EQ(received, total);
-    EXPECT_LT(rssPeak - rssBefore, 4 * 1024) << "KiB grown while draining";
+    if (pvtest::kRssMeaningful) {
+        EXPECT_LT(rssPeak - rssBefore, 4 * 1024) << "KiB grown while draining";
+    }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "shell/tfrmmodule.h"
 #include "shown.h"
 #include "support/loopback_server.h"
+#include "support/memory.h"
 #include "support/modal_box.h"
 
 namespace {
@@ -356,7 +357,9 @@ TEST_F(NetWindow, FloodLeavesTheWindowResponsiveAndMemoryFlat) {
     EXPECT_GT(ShownChars(w->moRecvHex), 0);
 
     const long rssDuring = RssKb();
-    EXPECT_LT(rssDuring - rssBefore, 4 * 1024) << rssBefore << " kB -> " << rssDuring << " kB";
+    if (pvtest::kRssMeaningful) {
+        EXPECT_LT(rssDuring - rssBefore, 4 * 1024) << rssBefore << " kB -> " << rssDuring << " kB";
+    }
 
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 0);
