@@ -391,16 +391,15 @@ void TfrmModule::TrimView(RecvView* view, int& lineCount) {
 }
 
 void TfrmModule::tmrPortTimer() {
-    tmrPort->stop();
+    // The timer keeps running through the tick: Qt never delivers a timer's next timeout while
+    // the previous one is still being handled, so ticks cannot nest, and the poll keeps a steady
+    // 1 ms rhythm instead of 1 ms plus the length of each tick. Open and close start and stop it.
     if (ReadPort()) {
         TrimView(moRecv, Recv.RecvLineCount);
         TrimView(moRecvHex, Recv.RecvHexLineCount);
+        // An empty poll changed nothing, so the event loop this returns to serves as well.
         QCoreApplication::processEvents();
     }
-    // An empty poll changed nothing, so the event loop this returns to serves as well. A close
-    // made inside this tick stopped polling for good; do not wake up for nothing then.
-    if (PortOpened == 1)
-        tmrPort->start();
 }
 
 void TfrmModule::moRecvDblClick() {
