@@ -1,7 +1,11 @@
 #include "recv_view.h"
 
+#include "views/receive_display.h"
+
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -28,6 +32,21 @@ RecvView::RecvView(QWidget* parent) : QPlainTextEdit(parent) {
     flushTimer_.setSingleShot(true);
     flushTimer_.setTimerType(Qt::PreciseTimer);
     connect(&flushTimer_, &QTimer::timeout, this, &RecvView::Flush);
+}
+
+void RecvView::WarmUp() {
+    // Draw every character the view can show once, off screen: loading fallback fonts and
+    // rendering glyphs the first time takes long enough to hold up the poll and lose bytes.
+    QString all;
+    for (int b = 0; b < 256; ++b) {
+        if (b != 13)
+            all += ReceiveDisplay::TextCharFor(static_cast<uint8_t>(b));
+    }
+    all += QStringLiteral("0123456789ABCDEF ");
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setFont(font());
+    painter.drawText(0, 8, all);
 }
 
 void RecvView::SetTerminalKeys(bool on) {

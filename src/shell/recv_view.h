@@ -25,6 +25,8 @@ class RecvView : public QPlainTextEdit {
     void AppendChars(const QString& chars);
     void AppendLineEnd();
     void ClearView();
+    // Loads the fonts and glyphs of every character the view can show, ahead of the data.
+    void WarmUp();
     // Brings the document up to date now instead of at the next frame.
     void Flush();
 

@@ -126,6 +126,7 @@ void TfrmModule::BuildControls() {
     // Settings beyond the tree.
     for (RecvView* v : {moRecv, moRecvHex}) {
         v->setFont(FixedPitchFont());
+        v->WarmUp();
         SetBase(v, clSkyBlue);
     }
     moRecv->SetTerminalKeys(true);
