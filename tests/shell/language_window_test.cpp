@@ -27,6 +27,7 @@
 #include "lang/captions.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
+#include "support/fresh_config.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
 
@@ -59,16 +60,8 @@ bool Draws(const QFont& font, const QString& text) {
 
 class LanguageWindow : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(config.isValid());
-        saved = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        path = config.path() + QStringLiteral("/TALVEX/Portvane.json");
-    }
-    void TearDown() override {
-        w.reset();
-        qputenv("XDG_CONFIG_HOME", saved);
-    }
+    void SetUp() override { path = config.Path() + QStringLiteral("/TALVEX/Portvane.json"); }
+    void TearDown() override { w.reset(); }
 
     void Start() {
         w.reset();
@@ -77,7 +70,7 @@ class LanguageWindow : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     }
     void StoreFlag(const char* flag) {
-        ASSERT_TRUE(QDir().mkpath(config.path() + QStringLiteral("/TALVEX")));
+        ASSERT_TRUE(QDir().mkpath(config.Path() + QStringLiteral("/TALVEX")));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QJsonDocument(QJsonObject{{"LanguageFlag", flag}}).toJson());
@@ -156,8 +149,7 @@ class LanguageWindow : public ::testing::Test {
         }
     }
 
-    QTemporaryDir config;
-    QByteArray saved;
+    pvtest::FreshConfig config;
     QString path;
     std::unique_ptr<TfrmModule> w;
 };

@@ -27,6 +27,7 @@
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
+#include "support/fresh_config.h"
 #include "support/loopback_server.h"
 #include "support/memory.h"
 #include "support/modal_box.h"
@@ -108,9 +109,6 @@ class NetWindow : public ::testing::Test {
     // A successful open saves the target; each test keeps its settings to itself so the next
     // window (here or in another suite) does not start on a loopback port from this one.
     void SetUp() override {
-        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
-        ASSERT_TRUE(config_.isValid());
-        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
         w = std::make_unique<TfrmModule>([] { return QStringList{}; });
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -141,15 +139,11 @@ class NetWindow : public ::testing::Test {
         EXPECT_FALSE(w->tmrPort->isActive()) << what;
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << what;
     }
-    void TearDown() override {
-        w.reset();
-        qputenv("XDG_CONFIG_HOME", savedConfig_);
-    }
+    void TearDown() override { w.reset(); }
     std::unique_ptr<TfrmModule> w;
 
   private:
-    QTemporaryDir config_;
-    QByteArray savedConfig_;
+    pvtest::FreshConfig config_;
 };
 
 TEST_F(NetWindow, OpenShowsSendsTypesAndCloses) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "shell/tfrmmodule.h"
+#include "support/fresh_config.h"
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
@@ -39,16 +40,8 @@ QStringList Items(const QComboBox* c) {
 // Each test gets its own settings folder, so what one stores never reaches another.
 class SettingsWindow : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(config.isValid());
-        saved = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        path = config.path() + QStringLiteral("/TALVEX/Portvane.json");
-    }
-    void TearDown() override {
-        w.reset();
-        qputenv("XDG_CONFIG_HOME", saved);
-    }
+    void SetUp() override { path = config.Path() + QStringLiteral("/TALVEX/Portvane.json"); }
+    void TearDown() override { w.reset(); }
 
     // A new window, as at a program start; the previous one is destroyed first.
     void Start(pv::PortEnumerator ports = [] { return QStringList{}; }) {
@@ -59,7 +52,7 @@ class SettingsWindow : public ::testing::Test {
     }
 
     void WriteFile(const QByteArray& bytes) {
-        ASSERT_TRUE(QDir().mkpath(config.path() + QStringLiteral("/TALVEX")));
+        ASSERT_TRUE(QDir().mkpath(config.Path() + QStringLiteral("/TALVEX")));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
@@ -91,8 +84,7 @@ class SettingsWindow : public ::testing::Test {
         EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
     }
 
-    QTemporaryDir config;
-    QByteArray saved;
+    pvtest::FreshConfig config;
     QString path;
     std::unique_ptr<TfrmModule> w;
 };
@@ -103,7 +95,7 @@ TEST_F(SettingsWindow, FirstStartShowsDefaultsAndCreatesNothing) {
     w->close();
     w.reset();
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_FALSE(QFile::exists(config.path() + QStringLiteral("/TALVEX")));
+    EXPECT_FALSE(QFile::exists(config.Path() + QStringLiteral("/TALVEX")));
 }
 
 TEST_F(SettingsWindow, ComOpenIsStoredAndShownAtRestart) {
