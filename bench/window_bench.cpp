@@ -243,10 +243,21 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
         bool polling = true;
         std::vector<double> tickUs;
         tickUs.reserve(static_cast<size_t>(seconds * 2000));
+        // Gaps between polls longer than this let a 921600-baud line fill the 1024-byte backlog.
+        constexpr double kLongGapMs = 10;
+        int longGaps = 0;
+        double maxGapMs = 0;
+        Clock::time_point lastTick{};
         QObject::connect(w.tmrPort, &QTimer::timeout, &w, [&] {
             if (!polling)
                 return;
             const auto t0 = Clock::now();
+            if (streaming && lastTick != Clock::time_point{}) {
+                const double gapMs = Seconds(t0 - lastTick) * 1e3;
+                maxGapMs = std::max(maxGapMs, gapMs);
+                longGaps += gapMs > kLongGapMs;
+            }
+            lastTick = t0;
             w.tmrPortTimer();
             if (streaming)
                 tickUs.push_back(Seconds(Clock::now() - t0) * 1e6);
@@ -356,6 +367,8 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
         add("ticks_per_s", "%.0f", static_cast<double>(tickUs.size()) / wall);
         add("tick_p50_us", "%.0f", Percentile(tickUs, 0.50));
         add("tick_p99_us", "%.0f", Percentile(tickUs, 0.99));
+        add("gap_max_ms", "%.1f", maxGapMs);
+        add("gaps_over_10ms", "%d", longGaps);
         add("cpu_s_per_mb", "%.3f", mb > 0 ? cpu / mb : NAN);
         add("stream_cpu_pct", "%.1f", cpu / wall * 100);
         add("idle_cpu_pct", "%.2f", idleCpuPct);

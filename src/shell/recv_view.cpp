@@ -59,8 +59,13 @@ void RecvView::SetTerminalKeys(bool on) {
 void RecvView::ScheduleFlush() {
     if (flushTimer_.isActive())
         return;
-    const qint64 since = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kFrameMs;
-    flushTimer_.start(static_cast<int>(since >= kFrameMs ? 0 : kFrameMs - since));
+    // Every view catches up on a shared grid of frames at its own phase, so two views never
+    // lay out and paint in the same pass of the event loop and hold up the poll together.
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const qint64 delay = ((framePhaseMs_ - clock.elapsed()) % kFrameMs + kFrameMs) % kFrameMs;
+    flushTimer_.start(static_cast<int>(delay));
 }
 
 void RecvView::AppendChars(const QString& chars) {
@@ -85,7 +90,6 @@ void RecvView::ClearView() {
 
 void RecvView::Flush() {
     flushTimer_.stop();
-    sinceFlush_.start();
     if (!lines_.Pending())
         return;
     const ViewLines::Commit commit = lines_.TakeCommit();

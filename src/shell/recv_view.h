@@ -27,6 +27,8 @@ class RecvView : public QPlainTextEdit {
     void ClearView();
     // Loads the fonts and glyphs of every character the view can show, ahead of the data.
     void WarmUp();
+    // Where in each frame this view's document catches up, in milliseconds.
+    void SetFramePhase(int ms) { framePhaseMs_ = ms; }
     // Brings the document up to date now instead of at the next frame.
     void Flush();
 
@@ -45,7 +47,7 @@ class RecvView : public QPlainTextEdit {
     bool terminalKeys_ = false;
     ViewLines lines_;
     QTimer flushTimer_;
-    QElapsedTimer sinceFlush_;
+    int framePhaseMs_ = 0;
 };
 
 }  // namespace pv

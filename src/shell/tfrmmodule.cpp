@@ -130,6 +130,7 @@ void TfrmModule::BuildControls() {
         SetBase(v, clSkyBlue);
     }
     moRecv->SetTerminalKeys(true);
+    moRecvHex->SetFramePhase(20);  // half a frame after the text view
     for (QLineEdit* e : {edSend, edSendHex, edPort})
         e->setMaxLength(kNoLengthLimit);
     edSOH->setMaxLength(2);
