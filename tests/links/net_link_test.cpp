@@ -169,7 +169,7 @@ TEST(NetLinkParse, AddressIsWhatInetAddrGives) {
     };
     const Case cases[] = {
         {"127.0.0.1", 0x7F000001},
-        {"192.168.1.10", 0xC0A8010A},
+        {"203.0.113.10", 0xCB00710A},
         {"1.2.3", 0x01020003},
         {"1.2", 0x01000002},
         {"1", 0x00000001},
