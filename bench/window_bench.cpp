@@ -51,14 +51,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct CaseSpec {
+struct BenchCase {
     const char* name;
     bool tcp;
     bool binary;
     uint32_t rate;  // bytes per second; 0 for the flood
 };
 
-const CaseSpec kCases[] = {
+const BenchCase kCases[] = {
     {"serial-text-11520", false, false, 11520},
     {"serial-text-92160", false, false, 92160},
     {"serial-binary-11520", false, true, 11520},
@@ -195,7 +195,7 @@ FarEnd MakeFarEnd(bool tcp) {
     return f;
 }
 
-int RunCase(const CaseSpec& spec, int argc, char** argv) {
+int RunCase(const BenchCase& bc, int argc, char** argv) {
     const double seconds = StreamSeconds();
     // Stops by itself whatever happens; the feeder dies with us.
     ::alarm(static_cast<unsigned>(seconds * 2 + 120));
@@ -207,11 +207,11 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", configDir, 1);
     ::setenv("XDG_RUNTIME_DIR", configDir, 0);
 
-    FarEnd far = MakeFarEnd(spec.tcp);
-    const std::vector<uint8_t> block = spec.binary ? pvbench::BinaryBlock() : pvbench::TextBlock();
-    pvbench::Feeder feeder(spec.tcp ? pvbench::Feeder::Mode::Flood : pvbench::Feeder::Mode::Paced,
-                           spec.tcp ? far.listener : far.master, block, spec.rate, seconds);
-    if (spec.tcp) {
+    FarEnd far = MakeFarEnd(bc.tcp);
+    const std::vector<uint8_t> block = bc.binary ? pvbench::BinaryBlock() : pvbench::TextBlock();
+    pvbench::Feeder feeder(bc.tcp ? pvbench::Feeder::Mode::Flood : pvbench::Feeder::Mode::Paced,
+                           bc.tcp ? far.listener : far.master, block, bc.rate, seconds);
+    if (bc.tcp) {
         ::close(far.listener);  // the feeder holds it
         far.listener = -1;
     }
@@ -224,7 +224,7 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
             Fail("the window was never exposed");
 
         // Open the port as a user does.
-        if (spec.tcp) {
+        if (bc.tcp) {
             ClickTab(w.pcPort, w.tsNet);
             TypeInto(w.edIP, QStringLiteral("127.0.0.1"));
             TypeInto(w.edPort, QString::number(far.port));
@@ -321,19 +321,19 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
                 return shown() >= written || Clock::now() - lastChange > std::chrono::seconds(2);
             },
             // A flood leaves megabytes in the socket buffers; a slow window need not eat them.
-            spec.tcp ? std::chrono::seconds(5) : std::chrono::seconds(30));
+            bc.tcp ? std::chrono::seconds(5) : std::chrono::seconds(30));
         w.tmrPort->stop();
         polling = false;
 
         // TCP loses nothing: what the window has not taken yet is still queued. Count it by
         // reading the socket to the end (the peer has closed in order).
         uint64_t queued = 0;
-        if (spec.tcp)
+        if (bc.tcp)
             queued = ReadToEnd(w.Net().Fd(), std::chrono::seconds(30));
 
         // Serial: the views must end with the last bytes written. TCP: with the bytes shown
         // so far, since the rest may still be queued.
-        const uint64_t streamEnd = spec.tcp ? shown() : written;
+        const uint64_t streamEnd = bc.tcp ? shown() : written;
         w.moRecv->Flush();
         w.moRecvHex->Flush();
         const std::vector<uint8_t> tail = pvbench::StreamTail(block, streamEnd, kTailBytes);
@@ -344,7 +344,7 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
             std::fprintf(stderr,
                          "portvane_bench: %s: of the last %zu bytes sent, the text view ends "
                          "with %zu, the hex view with %zu\n",
-                         spec.name, tail.size(), textMatch, hexMatch);
+                         bc.name, tail.size(), textMatch, hexMatch);
         }
         const double mb = static_cast<double>(shownWhileStreaming) / 1e6;
 
@@ -358,7 +358,7 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
             line += '=';
             line += buf;
         };
-        add("case", "%s", spec.name);
+        add("case", "%s", bc.name);
         add("written", "%llu", static_cast<unsigned long long>(written));
         add("shown_text", "%llu", static_cast<unsigned long long>(shown()));
         add("shown_hex", "%llu", static_cast<unsigned long long>(shown()));
@@ -374,7 +374,7 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
         add("idle_cpu_pct", "%.2f", idleCpuPct);
         add("rss_start_mb", "%.1f", rssStart);
         add("rss_peak_mb", "%.1f", rssPeak);
-        if (spec.tcp) {
+        if (bc.tcp) {
             add("shown_mb_per_s", "%.3f", mb / wall);
             add("queued", "%llu", static_cast<unsigned long long>(queued));
         }
@@ -396,43 +396,43 @@ int RunCase(const CaseSpec& spec, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--case") == 0) {
-        for (const CaseSpec& spec : kCases) {
-            if (std::strcmp(spec.name, argv[2]) == 0)
-                return RunCase(spec, 1, argv);
+        for (const BenchCase& bc : kCases) {
+            if (std::strcmp(bc.name, argv[2]) == 0)
+                return RunCase(bc, 1, argv);
         }
         Fail("unknown case");
     }
 
-    std::vector<const CaseSpec*> chosen;
+    std::vector<const BenchCase*> chosen;
     for (int i = 1; i < argc; ++i) {
-        const CaseSpec* found = nullptr;
-        for (const CaseSpec& spec : kCases) {
-            if (std::strcmp(spec.name, argv[i]) == 0)
-                found = &spec;
+        const BenchCase* found = nullptr;
+        for (const BenchCase& bc : kCases) {
+            if (std::strcmp(bc.name, argv[i]) == 0)
+                found = &bc;
         }
         if (!found) {
             std::fprintf(stderr, "unknown case %s; the cases are:", argv[i]);
-            for (const CaseSpec& spec : kCases)
-                std::fprintf(stderr, " %s", spec.name);
+            for (const BenchCase& bc : kCases)
+                std::fprintf(stderr, " %s", bc.name);
             std::fprintf(stderr, "\n");
             return 2;
         }
         chosen.push_back(found);
     }
     if (chosen.empty()) {
-        for (const CaseSpec& spec : kCases)
-            chosen.push_back(&spec);
+        for (const BenchCase& bc : kCases)
+            chosen.push_back(&bc);
     }
 
     // One process per case: no case inherits another's memory or timers. Nothing Qt exists
     // yet here, so a plain fork and exec is safe.
     int failures = 0;
-    for (const CaseSpec* spec : chosen) {
+    for (const BenchCase* bc : chosen) {
         std::fflush(stdout);
         pid_t pid = ::fork();
         if (pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            char* args[] = {argv[0], const_cast<char*>("--case"), const_cast<char*>(spec->name),
+            char* args[] = {argv[0], const_cast<char*>("--case"), const_cast<char*>(bc->name),
                             nullptr};
             ::execv("/proc/self/exe", args);
             ::_exit(127);
@@ -440,7 +440,7 @@ int main(int argc, char** argv) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "portvane_bench: case %s failed\n", spec->name);
+            std::fprintf(stderr, "portvane_bench: case %s failed\n", bc->name);
             ++failures;
         }
     }
