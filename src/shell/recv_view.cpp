@@ -2,6 +2,7 @@
 
 #include "views/receive_display.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -28,7 +29,7 @@ RecvView::RecvView(QWidget* parent) : QPlainTextEdit(parent) {
     verticalScrollBar()->setAutoFillBackground(true);
 
     // Laying out and painting text costs milliseconds while data may arrive every millisecond:
-    // the document catches up with the lines once per screen frame.
+    // the document catches up with the lines at most 25 times a second.
     flushTimer_.setSingleShot(true);
     flushTimer_.setTimerType(Qt::PreciseTimer);
     connect(&flushTimer_, &QTimer::timeout, this, &RecvView::Flush);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -10,7 +9,7 @@ namespace pv {
 
 // A read-only receive view that reports double clicks and, when asked, every character
 // typed into it (keys and input-method text) instead of inserting it. Its lines change at
-// once; the text document follows them at most once per screen frame.
+// once; the text document follows them at most 25 times a second.
 class RecvView : public QPlainTextEdit {
     Q_OBJECT
   public:

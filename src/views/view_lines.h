@@ -8,7 +8,7 @@ namespace pv {
 
 // The lines of one receive view as the display rules build them, ahead of the text document
 // that shows them. Changes land here at every poll; the document catches up in one step at
-// most once per screen frame, so laying out text never runs at the poll rate.
+// most once per frame, so laying out text never runs at the poll rate.
 class ViewLines {
   public:
     // Continues the last line (no line breaks in `chars`).
