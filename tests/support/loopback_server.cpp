@@ -1,5 +1,7 @@
 #include "loopback_server.h"
 
+#include "fd_read.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -92,22 +94,7 @@ bool LoopbackServer::Send(const std::string& text) {
 
 std::vector<unsigned char> LoopbackServer::ReadExactly(size_t count,
                                                        std::chrono::milliseconds timeout) {
-    std::vector<unsigned char> out;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    unsigned char buf[65536];
-    while (out.size() < count) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !WaitFor(client_, POLLIN, left))
-            break;
-        ssize_t n = ::recv(client_, buf, std::min(sizeof buf, count - out.size()), MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
-        if (n <= 0)
-            break;
-        out.insert(out.end(), buf, buf + n);
-    }
-    return out;
+    return ReadExactlyFrom(client_, count, timeout);
 }
 
 void LoopbackServer::CloseClient() {

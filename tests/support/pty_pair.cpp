@@ -1,5 +1,7 @@
 #include "pty_pair.h"
 
+#include "fd_read.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -54,23 +56,7 @@ void PtyPair::Write(const std::string& text) {
 }
 
 std::vector<unsigned char> PtyPair::ReadExactly(size_t count, std::chrono::milliseconds timeout) {
-    std::vector<unsigned char> out;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    unsigned char buf[4096];
-    while (out.size() < count) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        ssize_t n = ::read(master_, buf, std::min(sizeof buf, count - out.size()));
-        if (n <= 0)
-            break;
-        out.insert(out.end(), buf, buf + n);
-    }
-    return out;
+    return ReadExactlyFrom(master_, count, timeout);
 }
 
 std::vector<unsigned char> PtyPair::ReadAvailable(std::chrono::milliseconds quiet) {

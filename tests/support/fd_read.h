@@ -1,0 +1,13 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
+namespace pvtest {
+
+// Reads from `fd` (a pty master or a socket) until `count` bytes arrived, the far side closed,
+// or `timeout` passed; returns what came.
+std::vector<unsigned char> ReadExactlyFrom(int fd, size_t count, std::chrono::milliseconds timeout);
+
+}  // namespace pvtest
