@@ -236,9 +236,10 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         if (w.OpenTag() != 1 || w.PortOpened != 1)
             Fail("the window did not open the port");
 
-        // Time every poll: the timer now runs our slot, which runs the window's.
-        if (!QObject::disconnect(w.tmrPort, &QTimer::timeout, &w, &pv::TfrmModule::tmrPortTimer))
-            Fail("tmrPort is not wired to tmrPortTimer");
+        // Time every poll: the gate now runs our slot, which runs the window's.
+        if (!QObject::disconnect(w.PortPoll, &pv::PollGate::tick, &w,
+                                 &pv::TfrmModule::tmrPortTimer))
+            Fail("the poll is not wired to tmrPortTimer");
         bool streaming = false;
         bool polling = true;
         std::vector<double> tickUs;
@@ -248,7 +249,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         int longGaps = 0;
         double maxGapMs = 0;
         Clock::time_point lastTick{};
-        QObject::connect(w.tmrPort, &QTimer::timeout, &w, [&] {
+        QObject::connect(w.PortPoll, &pv::PollGate::tick, &w, [&] {
             if (!polling)
                 return;
             const auto t0 = Clock::now();
@@ -294,6 +295,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         const uint64_t shown0 = shown();
         const double cpu0 = CpuSeconds();
         const auto t0 = Clock::now();
+        lastTick = {};  // gaps count from the first poll of the stream, not from the idle phase
         streaming = true;
         feeder.Start();
         sinceStart.start();
@@ -322,7 +324,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             },
             // A flood leaves megabytes in the socket buffers; a slow window need not eat them.
             bc.tcp ? std::chrono::seconds(5) : std::chrono::seconds(30));
-        w.tmrPort->stop();
+        w.PortPoll->Stop();
         polling = false;
 
         // TCP loses nothing: what the window has not taken yet is still queued. Count it by

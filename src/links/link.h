@@ -23,6 +23,9 @@ class Link {
     // Never waits: copies what has already arrived into `buffer` (which holds
     // kPollBufferSize bytes) and returns how many bytes that was; 0 means nothing to show.
     virtual size_t Poll(uint8_t* buffer) = 0;
+    // The descriptor that turns readable when a poll has something to take (or the line
+    // has failed); -1 while closed.
+    virtual int Fd() const = 0;
 };
 
 }  // namespace pv

@@ -32,7 +32,7 @@ class NetLink : public Link {
 
     void SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
 
-    int Fd() const { return sock_; }
+    int Fd() const override { return sock_; }
 
   private:
     int sock_ = -1;

@@ -30,7 +30,7 @@ class SerialLink : public Link {
     // Reads at most 1023 bytes; with 1024 or more waiting, the input queue is thrown away.
     size_t Poll(uint8_t* buffer) override;
 
-    int Fd() const { return fd_; }
+    int Fd() const override { return fd_; }
 
   private:
     int fd_ = -1;

@@ -90,6 +90,9 @@ QFont FixedPitchFont() {
         f.setFamilies(families);
     f.setPointSize(10);
     f.setStyleHint(QFont::TypeWriter);
+    // One glyph per character in a monospaced font needs no shaping, and shaping was most of
+    // the cost of laying out received lines.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

@@ -2,7 +2,11 @@
 
 #include "views/receive_display.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -15,10 +19,54 @@
 namespace pv {
 
 namespace {
+// The grid the views catch up on, and the longer spacing while more arrives per frame than a
+// view can show at once: nobody reads that stream line by line, and each catch-up costs about
+// the same whatever it brings.
 constexpr qint64 kFrameMs = 40;
+constexpr qint64 kBusyFrameMs = 200;
+
+qint64 FrameClockMs() {
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
 }
 
+// Repaints only when what it shows has changed: a catch-up moves the range and the value
+// several times and often ends where it started, and painting the bar took about a quarter
+// of what a catch-up painted.
+class QuietScrollBar : public QScrollBar {
+  public:
+    using QScrollBar::QScrollBar;
+
+  protected:
+    void sliderChange(SliderChange) override {
+        if (checkQueued_)
+            return;
+        checkQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                checkQueued_ = false;
+                if (State() != painted_)
+                    update();
+            },
+            Qt::QueuedConnection);
+    }
+    void paintEvent(QPaintEvent* e) override {
+        painted_ = State();
+        QScrollBar::paintEvent(e);
+    }
+
+  private:
+    std::array<int, 4> State() const { return {minimum(), maximum(), value(), pageStep()}; }
+    bool checkQueued_ = false;
+    std::array<int, 4> painted_{};
+};
+}  // namespace
+
 RecvView::RecvView(QWidget* parent) : QPlainTextEdit(parent) {
+    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
     setReadOnly(true);
     setUndoRedoEnabled(false);  // an undo stack would grow with every received line
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -62,11 +110,17 @@ void RecvView::ScheduleFlush() {
         return;
     // Every view catches up on a shared grid of frames at its own phase, so two views never
     // lay out and paint in the same pass of the event loop and hold up the poll together.
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    const qint64 delay = ((framePhaseMs_ - clock.elapsed()) % kFrameMs + kFrameMs) % kFrameMs;
-    flushTimer_.start(static_cast<int>(delay));
+    const qint64 now = FrameClockMs();
+    const qint64 earliest = busy_ ? std::max(now, lastFlushMs_ + kBusyFrameMs) : now;
+    const qint64 toSlot = ((framePhaseMs_ - earliest) % kFrameMs + kFrameMs) % kFrameMs;
+    flushTimer_.start(static_cast<int>(earliest - now + toSlot));
+}
+
+int RecvView::VisibleChars() const {
+    const QFontMetrics m(font());
+    const int rows = viewport()->height() / std::max(1, m.lineSpacing());
+    const int columns = viewport()->width() / std::max(1, m.averageCharWidth());
+    return std::max(1, rows) * std::max(1, columns);
 }
 
 void RecvView::AppendChars(const QString& chars) {
@@ -94,6 +148,8 @@ void RecvView::Flush() {
     if (!lines_.Pending())
         return;
     const ViewLines::Commit commit = lines_.TakeCommit();
+    lastFlushMs_ = FrameClockMs();
+    busy_ = commit.append.size() > VisibleChars();
     QScrollBar* bar = verticalScrollBar();
     const bool follow = bar->value() >= bar->maximum();  // unless the user scrolled up to read
 
@@ -102,20 +158,22 @@ void RecvView::Flush() {
     // Two edits rather than one also let the document report exactly what changed where.
     QTextDocument* doc = document();
     QTextCursor c(doc);
+    // The new text goes in before the old lines go: each edit makes the view lay out the
+    // blocks at its bottom, and after the insertion those are the ones that stay in sight.
+    const int oldEnd = doc->characterCount() - 1;
+    if (!commit.append.isEmpty()) {
+        c.beginEditBlock();
+        c.setPosition(oldEnd);
+        c.insertText(commit.append);
+        c.endEditBlock();
+    }
     if (commit.removeAll || commit.removeFirstBlocks > 0) {
-        const int end = commit.removeAll
-                            ? doc->characterCount() - 1
-                            : doc->findBlockByNumber(commit.removeFirstBlocks).position();
+        const int end =
+            commit.removeAll ? oldEnd : doc->findBlockByNumber(commit.removeFirstBlocks).position();
         c.beginEditBlock();
         c.setPosition(0);
         c.setPosition(end, QTextCursor::KeepAnchor);
         c.removeSelectedText();
-        c.endEditBlock();
-    }
-    if (!commit.append.isEmpty()) {
-        c.beginEditBlock();
-        c.setPosition(doc->characterCount() - 1);
-        c.insertText(commit.append);
         c.endEditBlock();
     }
 

@@ -9,7 +9,7 @@ namespace pv {
 
 // A read-only receive view that reports double clicks and, when asked, every character
 // typed into it (keys and input-method text) instead of inserting it. Its lines change at
-// once; the text document follows them at most 25 times a second.
+// once; the text document follows them at most 25 times a second, 5 under a heavy stream.
 class RecvView : public QPlainTextEdit {
     Q_OBJECT
   public:
@@ -43,10 +43,13 @@ class RecvView : public QPlainTextEdit {
 
   private:
     void ScheduleFlush();
+    int VisibleChars() const;
     bool terminalKeys_ = false;
     ViewLines lines_;
     QTimer flushTimer_;
     int framePhaseMs_ = 0;
+    qint64 lastFlushMs_ = 0;
+    bool busy_ = false;  // the last catch-up brought more than the view can show
 };
 
 }  // namespace pv

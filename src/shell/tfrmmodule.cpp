@@ -145,6 +145,7 @@ void TfrmModule::BuildControls() {
     tmrPort = new QTimer(this);
     tmrPort->setTimerType(Qt::PreciseTimer);
     tmrPort->setInterval(1);
+    PortPoll = new PollGate(tmrPort, this);
 
     // Tab order among siblings, as declared.
     setTabOrder(edSend, edSendHex);
@@ -173,7 +174,7 @@ void TfrmModule::BuildControls() {
     connect(moRecv, &RecvView::typed, this, &TfrmModule::moRecvKeyPress);
     connect(moRecv, &RecvView::doubleClicked, this, &TfrmModule::moRecvDblClick);
     connect(moRecvHex, &RecvView::doubleClicked, this, &TfrmModule::moRecvHexDblClick);
-    connect(tmrPort, &QTimer::timeout, this, &TfrmModule::tmrPortTimer);
+    connect(PortPoll, &PollGate::tick, this, &TfrmModule::tmrPortTimer);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -305,7 +306,7 @@ void TfrmModule::btnOpenClick() {
         SetOpenLook(false);
         if (PortOpened == 1) {
             PortOpened = 0;
-            tmrPort->stop();
+            PortPoll->Stop();
             ClosePort();
         }
         return;
@@ -315,7 +316,7 @@ void TfrmModule::btnOpenClick() {
         PortOpened = 1;
         SetOpenLook(true);
         Recv.ResetCounters();
-        tmrPort->start();
+        PortPoll->Start(ActiveLink().Fd());
         moRecv->setFocus();
     } else {
         PortOpened = 0;
@@ -393,9 +394,8 @@ void TfrmModule::TrimView(RecvView* view, int& lineCount) {
 }
 
 void TfrmModule::tmrPortTimer() {
-    // The timer keeps running through the tick: Qt never delivers a timer's next timeout while
-    // the previous one is still being handled, so ticks cannot nest, and the poll keeps a steady
-    // 1 ms rhythm instead of 1 ms plus the length of each tick. Open and close start and stop it.
+    // PortPoll never starts a tick while one runs, so ticks cannot nest; open and close start
+    // and stop it.
     if (ReadPort()) {
         TrimView(moRecv, Recv.RecvLineCount);
         TrimView(moRecvHex, Recv.RecvHexLineCount);

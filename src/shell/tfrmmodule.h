@@ -7,6 +7,7 @@
 
 #include "links/net_link.h"
 #include "links/serial_link.h"
+#include "poll_gate.h"
 #include "port_list.h"
 #include "settings_store.h"
 #include "views/receive_display.h"
@@ -49,6 +50,8 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     QAction* mnuAbout = nullptr;
     QGroupBox* gbData = nullptr;
     QTimer* tmrPort = nullptr;
+    // Runs tmrPortTimer on tmrPort's rhythm while the open link may have something waiting.
+    PollGate* PortPoll = nullptr;
     QGroupBox* gbRecv = nullptr;
     RecvView* moRecv = nullptr;
     QGroupBox* gbRecvHex = nullptr;

@@ -201,7 +201,7 @@ TEST_F(LanguageWindow, SwitchWhileALinkIsOpen) {
         EXPECT_EQ(w->OpenTag(), 1);
         EXPECT_EQ(w->PortOpened, 1);
         EXPECT_TRUE(w->Serial().IsOpen());
-        EXPECT_TRUE(w->tmrPort->isActive());
+        EXPECT_TRUE(w->PortPoll->IsOn());
     }
     EXPECT_EQ(w->btnOpen->text(), QString::fromUtf16(u"關閉通訊阜"));
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);

@@ -136,7 +136,7 @@ class NetWindow : public ::testing::Test {
         EXPECT_EQ(w->btnOpen->text(), "Open Communication Port") << what;
         EXPECT_TRUE(w->pcPort->isEnabled()) << what;
         EXPECT_EQ(w->pcPort->currentWidget(), w->tsNet) << what;
-        EXPECT_FALSE(w->tmrPort->isActive()) << what;
+        EXPECT_FALSE(w->PortPoll->IsOn()) << what;
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << what;
     }
     void TearDown() override { w.reset(); }
@@ -271,7 +271,7 @@ TEST_F(NetWindow, PeerGoneKeepsTheWindowOpenAndQuiet) {
         else
             server.CloseClient();
 
-        QSignalSpy ticks(w->tmrPort, &QTimer::timeout);
+        QSignalSpy ticks(w->PortPoll, &pv::PollGate::tick);
         ASSERT_TRUE(WaitUntil([&] { return ticks.count() >= 20; }));
         // The first send after a close is answered with a reset; the ones after it meet a
         // dead socket, where a plain send would raise SIGPIPE.
@@ -368,7 +368,7 @@ TEST_F(NetWindow, ATickShowsAtMost1024Bytes) {
     pvtest::LoopbackServer server;
     OpenOn(server);
     ASSERT_TRUE(
-        QObject::disconnect(w->tmrPort, &QTimer::timeout, w.get(), &TfrmModule::tmrPortTimer));
+        QObject::disconnect(w->PortPoll, &pv::PollGate::tick, w.get(), &TfrmModule::tmrPortTimer));
     std::string block(3000, ' ');
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<char>('A' + i % 26);

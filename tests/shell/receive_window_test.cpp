@@ -58,11 +58,17 @@ TEST_F(ReceiveWindow, BytesAppearInBothViewsByTheRules) {
 TEST_F(ReceiveWindow, PollsThatFindNothingChangeNothing) {
     pty.Write("abc");
     PV_TRY_COMPARE(pvtest::Shown(w->moRecv), "abc");
-    QString text = pvtest::Shown(w->moRecv), hex = pvtest::Shown(w->moRecvHex);
-    QSignalSpy ticks(w->tmrPort, &QTimer::timeout);
-    PV_TRY_VERIFY(ticks.count() >= 50);
+    // A quiet line: polling waits on the device instead of the 1 ms clock.
+    PV_TRY_VERIFY(!w->tmrPort->isActive());
+    const QString text = pvtest::Shown(w->moRecv), hex = pvtest::Shown(w->moRecvHex);
+    for (int i = 0; i < 50; ++i)
+        w->tmrPortTimer();
     EXPECT_EQ(pvtest::Shown(w->moRecv), text);
     EXPECT_EQ(pvtest::Shown(w->moRecvHex), hex);
+    EXPECT_EQ(w->moRecv->document()->blockCount(), 1);
+    // The next byte still comes through at once.
+    pty.Write("d");
+    PV_TRY_COMPARE(pvtest::Shown(w->moRecv), "abcd");
 }
 
 TEST_F(ReceiveWindow, DoubleClickEmptiesOneViewAndTheLineContinues) {
@@ -100,8 +106,8 @@ TEST_F(ReceiveWindow, ViewsKeepAboutTheLastHundredLines) {
 
 TEST_F(ReceiveWindow, ACloseOrAClearInsideATick) {
     // Poll by hand so the test decides what runs inside the tick.
-    QObject::disconnect(w->tmrPort, nullptr, w.get(), nullptr);
-    w->tmrPort->stop();
+    ASSERT_TRUE(QObject::disconnect(w->PortPoll, &pv::PollGate::tick, w.get(),
+                                    &pv::TfrmModule::tmrPortTimer));
     std::string stream;
     for (int i = 0; i < 120; ++i)
         stream += "r\r";
@@ -122,7 +128,7 @@ TEST_F(ReceiveWindow, ACloseOrAClearInsideATick) {
     w->tmrPortTimer();
     EXPECT_EQ(w->OpenTag(), 0);
     EXPECT_FALSE(w->Serial().IsOpen());
-    EXPECT_FALSE(w->tmrPort->isActive());
+    EXPECT_FALSE(w->PortPoll->IsOn());
     EXPECT_EQ(Lines(w->moRecv), QStringList{"late"});
     w->tmrPortTimer();  // a tick with no link open does nothing
     EXPECT_EQ(Lines(w->moRecv), QStringList{"late"});

@@ -126,7 +126,7 @@ TEST_F(Window, LayoutAsDesigned) {
     EXPECT_TRUE(w->moRecv->isReadOnly());
     EXPECT_TRUE(w->moRecvHex->isReadOnly());
 
-    EXPECT_FALSE(w->tmrPort->isActive());
+    EXPECT_FALSE(w->PortPoll->IsOn());
     EXPECT_EQ(w->tmrPort->interval(), 1);
     EXPECT_TRUE(w->gbData->isEnabled());
     EXPECT_TRUE(w->pcPort->isEnabled());
@@ -166,7 +166,7 @@ TEST_F(Window, OpenAndCloseOnAPty) {
     EXPECT_EQ(w->OpenTag(), 1);
     EXPECT_EQ(w->PortOpened, 1);
     EXPECT_EQ(w->btnOpen->text(), "Close Communication Port");
-    EXPECT_TRUE(w->tmrPort->isActive());
+    EXPECT_TRUE(w->PortPoll->IsOn());
     EXPECT_FALSE(w->pcPort->isEnabled());
     EXPECT_TRUE(w->gbData->isEnabled());
     EXPECT_EQ(Base(w->cmbPort), TfrmModule::clSkyBlue);
@@ -178,7 +178,7 @@ TEST_F(Window, OpenAndCloseOnAPty) {
     EXPECT_EQ(w->OpenTag(), 0);
     EXPECT_EQ(w->PortOpened, 0);
     EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
-    EXPECT_FALSE(w->tmrPort->isActive());
+    EXPECT_FALSE(w->PortPoll->IsOn());
     EXPECT_FALSE(w->gbData->isEnabled());
     EXPECT_TRUE(w->pcPort->isEnabled());
     for (QWidget* sky :
@@ -233,7 +233,7 @@ TEST_F(Window, FailedOpensShowTheBoxAndChangeNothing) {
         EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
         EXPECT_TRUE(w->pcPort->isEnabled());
         EXPECT_EQ(Base(w->moRecv), TfrmModule::clSkyBlue);
-        EXPECT_FALSE(w->tmrPort->isActive());
+        EXPECT_FALSE(w->PortPoll->IsOn());
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
 }
@@ -249,7 +249,7 @@ TEST_F(Window, DeviceDisappearsWhileOpen) {
     ASSERT_EQ(w->OpenTag(), 1);
     pty->CloseMaster();
     // The poll keeps ticking and finds nothing; the window keeps its open look.
-    QSignalSpy ticks(w->tmrPort, &QTimer::timeout);
+    QSignalSpy ticks(w->PortPoll, &pv::PollGate::tick);
     PV_TRY_VERIFY(ticks.count() >= 20);
     EXPECT_EQ(w->OpenTag(), 1);
     EXPECT_EQ(pvtest::Shown(w->moRecv), "");

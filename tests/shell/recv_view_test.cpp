@@ -1,0 +1,127 @@
+#include "shell/recv_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QTest>
+
+#include <random>
+
+#include "support/wait.h"
+#include "views/view_lines.h"
+
+namespace {
+
+using pv::RecvView;
+
+class View : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        view.resize(400, 200);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    RecvView view;
+};
+
+// Whatever the order of changes and catch-ups, the document ends up with the lines' text.
+TEST_F(View, TheDocumentCatchesUpWithTheLines) {
+    std::mt19937 rng(11);
+    pv::ViewLines expected;
+    for (int step = 0; step < 3000; ++step) {
+        switch (rng() % 8) {
+            case 0:
+            case 1:
+            case 2: {
+                const QString s(1 + static_cast<int>(rng() % 120), QChar('a' + step % 26));
+                view.AppendChars(s);
+                expected.Append(s);
+                break;
+            }
+            case 3:
+            case 4:
+                view.AppendLineEnd();
+                expected.AppendLineEnd();
+                break;
+            case 5:
+                view.DeleteFirstLine();
+                expected.DeleteFirstLine();
+                break;
+            case 6:
+                if (rng() % 20 == 0) {
+                    view.ClearView();
+                    expected.Clear();
+                }
+                break;
+            case 7:
+                view.Flush();
+                ASSERT_EQ(view.toPlainText(), expected.Text()) << "step " << step;
+                break;
+        }
+    }
+    view.Flush();
+    EXPECT_EQ(view.toPlainText(), expected.Text());
+}
+
+// A burst larger than the view can show is caught up by the view's own clock, and so is the
+// trickle after it.
+TEST_F(View, BurstsAndTricklesAreShownWithoutBeingAsked) {
+    QString burst;
+    for (int i = 0; i < 300; ++i)
+        burst += QStringLiteral("line %1 of a long burst\n").arg(i);
+    for (const QString& line : burst.split('\n')) {
+        view.AppendChars(line);
+        view.AppendLineEnd();
+        if (view.LineCount() > 100)
+            view.DeleteFirstLine();
+    }
+    PV_TRY_VERIFY(view.toPlainText().endsWith(QStringLiteral("line 299 of a long burst\n\n")));
+    view.AppendChars(QStringLiteral("x"));
+    PV_TRY_VERIFY(view.toPlainText().endsWith(QStringLiteral("\n\nx")));
+    QScrollBar* bar = view.verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());  // it follows the end
+}
+
+// The scroll bar repaints when what it shows changes, not on every catch-up.
+TEST_F(View, TheScrollBarRepaintsOnlyWhenItChanges) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int i = 0; i < 100; ++i) {
+        view.AppendChars(QStringLiteral("same length"));
+        view.AppendLineEnd();
+    }
+    view.Flush();
+    PV_TRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+    bar->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+
+    // One line in, one line out: the range ends where it was, through changes on the way.
+    for (int round = 0; round < 5; ++round) {
+        view.AppendChars(QStringLiteral("same length"));
+        view.AppendLineEnd();
+        view.DeleteFirstLine();
+        view.Flush();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+
+    const int before = bar->maximum();
+    for (int i = 0; i < 10; ++i) {
+        view.AppendChars(QStringLiteral("more"));
+        view.AppendLineEnd();
+    }
+    view.Flush();
+    EXPECT_GT(bar->maximum(), before);
+    PV_TRY_VERIFY(counter.paints > 0);
+}
+
+}  // namespace
