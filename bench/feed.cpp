@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace pvbench {
@@ -79,7 +80,7 @@ uint64_t RunPaced(int fd, const std::vector<uint8_t>& block, uint32_t rate, doub
     const int64_t start = NowNs();
     const int64_t durationNs = static_cast<int64_t>(seconds * 1e9);
     const uint64_t total = static_cast<uint64_t>(seconds * rate);
-    constexpr int64_t kStepNs = 2000000;
+    const int64_t kStepNs = static_cast<int64_t>(PacedStepMs() * 1e6);
     uint64_t written = 0;
     for (int64_t next = start + kStepNs;; next += kStepNs) {
         SleepUntilNs(std::min(next, start + durationNs));
@@ -142,6 +143,12 @@ uint64_t RunFlood(int conn, const std::vector<uint8_t>& block, double seconds) {
 }
 
 }  // namespace
+
+double PacedStepMs() {
+    const char* env = std::getenv("PORTVANE_BENCH_STEP_MS");
+    const double ms = env ? std::atof(env) : 2.0;
+    return ms >= 0.05 ? ms : 2.0;
+}
 
 std::vector<uint8_t> TextBlock() {
     Random r(0x9E3779B97F4A7C15ULL);

@@ -16,6 +16,10 @@ std::vector<uint8_t> BinaryBlock();
 // The last `n` bytes of a stream of `total` bytes made of `block`.
 std::vector<uint8_t> StreamTail(const std::vector<uint8_t>& block, uint64_t total, size_t n);
 
+// How often a paced stream is written: PORTVANE_BENCH_STEP_MS, 2 ms when not set. The window
+// polls no more often than data comes, so this sets its poll rate up to one a millisecond.
+double PacedStepMs();
+
 // A child process that writes the stream into one descriptor, so that its CPU time is not
 // the window's. Fork it before the QApplication exists: the child then never shares Qt's
 // threads. It waits for Start(), writes for the given time, reports the byte count back
@@ -24,7 +28,7 @@ class Feeder {
   public:
     enum class Mode {
         // `fd` is the far end of the line; the stream goes out at `bytesPerSecond`, paced
-        // against the monotonic clock every 2 ms.
+        // against the monotonic clock every PacedStepMs().
         Paced,
         // `fd` is a listening socket; the child takes one connection and sends as fast as
         // the other side takes it.

@@ -4,6 +4,7 @@
 //   portvane_bench [CASE...]   runs the named cases (all when none is named), one child
 //                              process each, one after the other
 //   PORTVANE_BENCH_SECONDS     length of the stream (default 30)
+//   PORTVANE_BENCH_STEP_MS     how often the serial cases write a piece (default 2)
 
 #include <QApplication>
 #include <QComboBox>
@@ -379,6 +380,8 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         if (bc.tcp) {
             add("shown_mb_per_s", "%.3f", mb / wall);
             add("queued", "%llu", static_cast<unsigned long long>(queued));
+        } else {
+            add("step_ms", "%g", pvbench::PacedStepMs());
         }
         add("complete", "%s", complete ? "yes" : "no");
         std::printf("%s\n", line.c_str());
