@@ -111,9 +111,15 @@ bool RunUntil(const std::function<bool()>& done, Clock::duration limit) {
     return true;
 }
 
+// One timer for the whole span: the measured process should wake for the window, not for us.
 void RunFor(Clock::duration d) {
-    const auto end = Clock::now() + d;
-    RunUntil([&] { return Clock::now() >= end; }, d + std::chrono::seconds(1));
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()));
+    loop.exec();
 }
 
 double Percentile(std::vector<double> v, double p) {
