@@ -39,6 +39,8 @@ void PollGate::OnTimeout() {
 }
 
 void PollGate::OnReady() {
+    if (!notifier_)
+        return;
     notifier_->setEnabled(false);
     if (sinceTick_.isValid() && sinceTick_.nsecsElapsed() < qint64(timer_->interval()) * 1000000) {
         timer_->start();  // too soon after the last tick: the next one waits for the timer

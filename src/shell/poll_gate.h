@@ -11,8 +11,8 @@ namespace pv {
 // Paces the poll of an open link: a tick comes at most once per interval of the timer, and
 // only while something may be waiting. After each tick it waits on the link's descriptor
 // instead of the clock, so a quiet line costs no wake-ups at all, while a busy one is polled
-// as often as before. A descriptor that stays readable with nothing to take (a vanished
-// device, a closed peer) falls back to one tick per interval, never to a busy loop.
+// as its data comes, up to once per interval. A descriptor that stays readable with nothing to take
+// (a vanished device, a closed peer) falls back to one tick per interval, never to a busy loop.
 class PollGate : public QObject {
     Q_OBJECT
   public:
