@@ -158,23 +158,22 @@ void RecvView::Flush() {
     // Two edits rather than one also let the document report exactly what changed where.
     QTextDocument* doc = document();
     QTextCursor c(doc);
+    const auto replace = [&c](int from, int to, const QString& text) {
+        c.beginEditBlock();
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        c.insertText(text);
+        c.endEditBlock();
+    };
     // The new text goes in before the old lines go: each edit makes the view lay out the
     // blocks at its bottom, and after the insertion those are the ones that stay in sight.
     const int oldEnd = doc->characterCount() - 1;
-    if (!commit.append.isEmpty()) {
-        c.beginEditBlock();
-        c.setPosition(oldEnd);
-        c.insertText(commit.append);
-        c.endEditBlock();
-    }
+    if (!commit.append.isEmpty())
+        replace(oldEnd, oldEnd, commit.append);
     if (commit.removeAll || commit.removeFirstBlocks > 0) {
         const int end =
             commit.removeAll ? oldEnd : doc->findBlockByNumber(commit.removeFirstBlocks).position();
-        c.beginEditBlock();
-        c.setPosition(0);
-        c.setPosition(end, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-        c.endEditBlock();
+        replace(0, end, QString());
     }
 
     if (follow)
