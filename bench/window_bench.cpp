@@ -88,6 +88,13 @@ double CpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Times the window's thread went to sleep and was woken again.
+long ThreadWakes() {
+    rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
 double RssMb() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -301,6 +308,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         auto shown = [&] { return w.Recv.BytesShown; };
         const uint64_t shown0 = shown();
         const double cpu0 = CpuSeconds();
+        const long wakes0 = ThreadWakes();
         const auto t0 = Clock::now();
         lastTick = {};  // gaps count from the first poll of the stream, not from the idle phase
         streaming = true;
@@ -312,6 +320,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         sampler.stop();
         const double wall = Seconds(Clock::now() - t0);
         const double cpu = CpuSeconds() - cpu0;
+        const long wakes = ThreadWakes() - wakes0;
         const uint64_t shownWhileStreaming = shown() - shown0;
 
         // The feeder stops on its own clock; then let the window take what is still on the way.
@@ -374,6 +383,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         add("discarded", "%lld",
             static_cast<long long>(written) - static_cast<long long>(shown() + queued));
         add("ticks_per_s", "%.0f", static_cast<double>(tickUs.size()) / wall);
+        add("wakes_per_s", "%.0f", static_cast<double>(wakes) / wall);
         add("tick_p50_us", "%.0f", Percentile(tickUs, 0.50));
         add("tick_p99_us", "%.0f", Percentile(tickUs, 0.99));
         add("gap_max_ms", "%.1f", maxGapMs);

@@ -41,8 +41,14 @@ void PollGate::OnTimeout() {
 void PollGate::OnReady() {
     if (!notifier_)
         return;
-    notifier_->setEnabled(false);
+    if (inTick_) {
+        // Data that comes while a tick lets events run (or shows a dialog) waits for the end of
+        // the tick; an event loop inside it must not spin on the readable descriptor.
+        notifier_->setEnabled(false);
+        return;
+    }
     if (sinceTick_.isValid() && sinceTick_.nsecsElapsed() < qint64(timer_->interval()) * 1000000) {
+        notifier_->setEnabled(false);
         timer_->start();  // too soon after the last tick: the next one waits for the timer
         return;
     }
@@ -60,7 +66,10 @@ void PollGate::Tick() {
     if (generation != generation_ || !notifier_)
         return;  // closed or reopened inside the tick, or a timer-only link: keep ticking
     timer_->stop();
-    notifier_->setEnabled(true);
+    // Left on while data comes at least an interval apart: switching a notifier off and on
+    // costs system calls and an extra pass of the event loop each time.
+    if (!notifier_->isEnabled())
+        notifier_->setEnabled(true);
 }
 
 }  // namespace pv

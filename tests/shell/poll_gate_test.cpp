@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <functional>
 
@@ -118,6 +119,32 @@ TEST_F(Gate, AStopOrARestartInsideATickHolds) {
     PV_TRY_COMPARE(ticks, 3);  // the restart's own first tick
     Put();
     PV_TRY_COMPARE(ticks, 4);
+}
+
+TEST_F(Gate, AnEventLoopInsideATickDoesNotSpinOnWaitingData) {
+    gate.Start(fds[0]);
+    PV_TRY_COMPARE(ticks, 1);
+    auto* notifier = gate.findChild<QSocketNotifier*>();
+    ASSERT_NE(notifier, nullptr);
+    QSignalSpy reports(notifier, &QSocketNotifier::activated);
+    // A tick that opens a dialog, say, while more data arrives that nobody reads until it ends.
+    onTick = [this] {
+        if (ticks != 2)
+            return;
+        Put();
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 20)
+            QCoreApplication::processEvents();
+    };
+    // Long enough after the first tick that the data starts the next one at once.
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    PV_TRY_VERIFY(sinceFirst.elapsed() > 2 * timer.interval());
+    Put();
+    PV_TRY_COMPARE(ticks, 2);
+    EXPECT_LE(reports.count(), 2);  // the one that started the tick, at most one inside it
+    PV_TRY_COMPARE(ticks, 3);       // what came during the tick is taken after it
 }
 
 }  // namespace
