@@ -95,6 +95,25 @@ long ThreadWakes() {
     return u.ru_nvcsw;
 }
 
+// Nanoseconds this thread has run, as the scheduler counts them (finer than getrusage).
+double ThreadRunNs() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    double ns = 0;
+    stat >> ns;
+    return ns;
+}
+
+// What one bare sleep and wake-up costs this machine now. The window wakes hundreds of times a
+// second under a stream, so on a virtual machine this floor moves its figures from one minute
+// to the next; printed with them, it tells a busy host from a slower program.
+double HostWakeUs() {
+    constexpr int kWakes = 500;
+    const double ns0 = ThreadRunNs();
+    for (int i = 0; i < kWakes; ++i)
+        ::poll(nullptr, 0, 2);
+    return (ThreadRunNs() - ns0) / kWakes / 1000;
+}
+
 double RssMb() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -288,6 +307,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         RunFor(std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(idleSeconds)));
         const double idleCpuPct = (CpuSeconds() - idleCpu0) / Seconds(Clock::now() - idle0) * 100;
+        const double hostWakeUs = HostWakeUs();
 
         // Stream.
         const double rssStartAt = std::min(5.0, seconds / 6);
@@ -399,6 +419,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         } else {
             add("step_ms", "%g", pvbench::PacedStepMs());
         }
+        add("host_wake_us", "%.1f", hostWakeUs);
         add("complete", "%s", complete ? "yes" : "no");
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
