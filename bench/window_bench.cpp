@@ -28,6 +28,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +94,12 @@ long ThreadWakes() {
     rusage u{};
     ::getrusage(RUSAGE_THREAD, &u);
     return u.ru_nvcsw;
+}
+
+double ThreadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // Nanoseconds this thread has run, as the scheduler counts them (finer than getrusage).
@@ -281,17 +288,26 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         constexpr double kLongGapMs = 10;
         int longGaps = 0;
         double maxGapMs = 0;
+        // How long the window's thread ran during the longest gap: far less than the gap means
+        // the machine did not let it run, not that it was busy.
+        double maxGapRunMs = 0;
         Clock::time_point lastTick{};
+        double lastTickRunMs = 0;
         QObject::connect(w.PortPoll, &pv::PollGate::tick, &w, [&] {
             if (!polling)
                 return;
             const auto t0 = Clock::now();
+            const double runMs = ThreadCpuMs();
             if (streaming && lastTick != Clock::time_point{}) {
                 const double gapMs = Seconds(t0 - lastTick) * 1e3;
-                maxGapMs = std::max(maxGapMs, gapMs);
+                if (gapMs > maxGapMs) {
+                    maxGapMs = gapMs;
+                    maxGapRunMs = runMs - lastTickRunMs;
+                }
                 longGaps += gapMs > kLongGapMs;
             }
             lastTick = t0;
+            lastTickRunMs = runMs;
             w.tmrPortTimer();
             if (streaming)
                 tickUs.push_back(Seconds(Clock::now() - t0) * 1e6);
@@ -407,6 +423,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         add("tick_p50_us", "%.0f", Percentile(tickUs, 0.50));
         add("tick_p99_us", "%.0f", Percentile(tickUs, 0.99));
         add("gap_max_ms", "%.1f", maxGapMs);
+        add("gap_max_run_ms", "%.1f", maxGapRunMs);
         add("gaps_over_10ms", "%d", longGaps);
         add("cpu_s_per_mb", "%.3f", mb > 0 ? cpu / mb : NAN);
         add("stream_cpu_pct", "%.1f", cpu / wall * 100);
