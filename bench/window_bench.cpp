@@ -102,6 +102,17 @@ double ThreadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// Milliseconds the hypervisor kept this machine's processors from running anything, in all.
+double HostStealMs() {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    double field[8] = {};
+    stat >> cpu;
+    for (double& f : field)
+        stat >> f;
+    return field[7] * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 // Nanoseconds this thread has run, as the scheduler counts them (finer than getrusage).
 double ThreadRunNs() {
     std::ifstream stat("/proc/thread-self/schedstat");
@@ -345,6 +356,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         const uint64_t shown0 = shown();
         const double cpu0 = CpuSeconds();
         const long wakes0 = ThreadWakes();
+        const double steal0 = HostStealMs();
         const auto t0 = Clock::now();
         lastTick = {};  // gaps count from the first poll of the stream, not from the idle phase
         streaming = true;
@@ -357,6 +369,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         const double wall = Seconds(Clock::now() - t0);
         const double cpu = CpuSeconds() - cpu0;
         const long wakes = ThreadWakes() - wakes0;
+        const double steal = HostStealMs() - steal0;
         const uint64_t shownWhileStreaming = shown() - shown0;
 
         // The feeder stops on its own clock; then let the window take what is still on the way.
@@ -437,6 +450,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             add("step_ms", "%g", pvbench::PacedStepMs());
         }
         add("host_wake_us", "%.1f", hostWakeUs);
+        add("host_steal_ms", "%.0f", steal);
         add("complete", "%s", complete ? "yes" : "no");
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
