@@ -96,6 +96,7 @@ long ThreadWakes() {
     return u.ru_nvcsw;
 }
 
+// CPU time of the calling thread, to the nanosecond (getrusage counts coarser).
 double ThreadCpuMs() {
     timespec t{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -113,23 +114,15 @@ double HostStealMs() {
     return field[7] * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// Nanoseconds this thread has run, as the scheduler counts them (finer than getrusage).
-double ThreadRunNs() {
-    std::ifstream stat("/proc/thread-self/schedstat");
-    double ns = 0;
-    stat >> ns;
-    return ns;
-}
-
 // What one bare sleep and wake-up costs this machine now. The window wakes hundreds of times a
 // second under a stream, so on a virtual machine this floor moves its figures from one minute
 // to the next; printed with them, it tells a busy host from a slower program.
 double HostWakeUs() {
     constexpr int kWakes = 500;
-    const double ns0 = ThreadRunNs();
+    const double ms0 = ThreadCpuMs();
     for (int i = 0; i < kWakes; ++i)
         ::poll(nullptr, 0, 2);
-    return (ThreadRunNs() - ns0) / kWakes / 1000;
+    return (ThreadCpuMs() - ms0) / kWakes * 1000;
 }
 
 double RssMb() {
