@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, QStringLiteral("Portvane"),
                               QString::fromLocal8Bit(e.what()));
     }
-    return 0;
+    return 1;  // the window ended by a fatal error
 }
