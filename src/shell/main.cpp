@@ -1,15 +1,31 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <exception>
 
+#include "command_line.h"
 #include "tfrmmodule.h"
 
 int main(int argc, char** argv) {
+    // Read before QApplication exists: --help and --version need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const pv::CommandLine commandLine =
+        pv::ParseCommandLine(arguments, pv::LanguageIndexForEnvironment());
+    if (commandLine.action != pv::CommandLine::Action::Run) {
+        const bool ok = commandLine.action == pv::CommandLine::Action::Print;
+        std::fputs(commandLine.text.toLocal8Bit().constData(), ok ? stdout : stderr);
+        return commandLine.exitCode;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Portvane"));
+    QApplication::setApplicationVersion(QStringLiteral(PORTVANE_VERSION));
     try {
         pv::TfrmModule frmModule;
+        frmModule.FillComPage(commandLine.portName, commandLine.lineSettings);
         frmModule.show();
         return app.exec();
     } catch (const std::exception& e) {
