@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -6,6 +8,18 @@
 
 #include "command_line.h"
 #include "tfrmmodule.h"
+
+namespace {
+
+// Every size rendered from the icon's drawing, so each place picks the sharpest one.
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (const QFileInfo& f : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files))
+        icon.addFile(f.filePath());
+    return icon;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Read before QApplication exists: --help and --version need no display.
@@ -23,6 +37,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Portvane"));
     QApplication::setApplicationVersion(QStringLiteral(PORTVANE_VERSION));
+    // Lets desktop shells match the window to its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PORTVANE_APP_ID));
+    QApplication::setWindowIcon(ApplicationIcon());
     try {
         pv::TfrmModule frmModule;
         frmModule.FillComPage(commandLine.portName, commandLine.lineSettings);
