@@ -35,8 +35,8 @@ struct LanguageTextTable {
 
 const LanguageTextTable& LanguageTexts();
 
-// What the program says on the command line, before any window exists. "%1" and "%2" are
-// filled in by the reader.
+// What the program says on the command line, before any window exists. The reader fills in
+// "%1" as each entry's comment says.
 struct CommandLineTextTable {
     LanguageText strCliUsage;  // %1 the program's name
     LanguageText strCliSummary;
