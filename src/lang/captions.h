@@ -35,4 +35,26 @@ struct LanguageTextTable {
 
 const LanguageTextTable& LanguageTexts();
 
+// What the program says on the command line, before any window exists. The reader fills in
+// "%1" as each entry's comment says.
+struct CommandLineTextTable {
+    LanguageText strCliUsage;  // %1 the program's name
+    LanguageText strCliSummary;
+    LanguageText strCliArguments;
+    LanguageText strCliPortArgument;
+    LanguageText strCliSettingsArgument;
+    LanguageText strCliNothingOpened;  // %1 the Open button's caption
+    LanguageText strCliOptions;
+    LanguageText strCliHelpOption;
+    LanguageText strCliVersionOption;
+    LanguageText strCliLicense;
+    LanguageText strCliUnknownOption;     // %1 the option as typed
+    LanguageText strCliNoValueAllowed;    // %1 the option as typed
+    LanguageText strCliValueMissing;      // %1 the option as typed
+    LanguageText strCliTooManyArguments;  // %1 the first argument too many
+    LanguageText strCliTryHelp;           // %1 the program's name
+};
+
+const CommandLineTextTable& CommandLineTexts();
+
 }  // namespace pv

@@ -277,6 +277,16 @@ void TfrmModule::TakeActivePageSettings() {
     }
 }
 
+void TfrmModule::FillComPage(const QString& portName, const QString& lineSettings) {
+    if (portName.isEmpty() && lineSettings.isEmpty())
+        return;
+    if (!portName.isEmpty())
+        cmbPort->setEditText(portName);
+    if (!lineSettings.isEmpty())
+        cmbBaudrate->setEditText(lineSettings);
+    pcPort->setCurrentWidget(tsCom);
+}
+
 bool TfrmModule::OpenCommunication() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();

@@ -102,6 +102,10 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     void WritePort(size_t length, const uint8_t* data);
     bool ReadPort();
     void ShowReceived(const uint8_t* bytes, size_t count);
+    // Port name and line settings from the command line: they go into the COM page's boxes
+    // and that page is shown; nothing is opened or stored until the user opens. An empty text
+    // leaves its box as it is.
+    void FillComPage(const QString& portName, const QString& lineSettings);
 
     // Settings.
     int LoadSettings();

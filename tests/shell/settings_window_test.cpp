@@ -136,6 +136,35 @@ TEST_F(SettingsWindow, ComOpenIsStoredAndShownAtRestart) {
     EXPECT_TRUE(w->Serial().IsOpen());
 }
 
+TEST_F(SettingsWindow, CommandLinePortFillsTheComPageAndStoresNothing) {
+    pvtest::PtyPair pty;
+    const QString port = QString::fromStdString(pty.SlavePath());
+    WriteJson({{"TYPE", 1}, {"ComPortName", "ttyUSB9"}, {"ComBaudRate", "4800,n,8,1"}});
+    const QByteArray before = StoredBytes();
+    Start();
+    ASSERT_EQ(w->pcPort->currentWidget(), w->tsNet);
+
+    w->FillComPage(port, QStringLiteral("9600,e,8,1"));
+    EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
+    EXPECT_EQ(w->cmbPort->currentText(), port);
+    EXPECT_EQ(w->cmbBaudrate->currentText(), "9600,e,8,1");
+    EXPECT_EQ(w->OpenTag(), 0);
+    EXPECT_FALSE(w->Serial().IsOpen());
+    EXPECT_EQ(StoredBytes(), before);
+
+    // Only the name given: the settings box keeps what was stored.
+    w->FillComPage(QStringLiteral("ttyS3"), QString());
+    EXPECT_EQ(w->cmbBaudrate->currentText(), "9600,e,8,1");
+    w->FillComPage(port, QString());
+
+    // The user's open takes them and stores them, as if typed.
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    ASSERT_EQ(w->OpenTag(), 1);
+    EXPECT_EQ(Stored().value("TYPE"), QJsonValue(0));
+    EXPECT_EQ(Stored().value("ComPortName").toString(), port);
+    EXPECT_EQ(Stored().value("ComBaudRate").toString(), "9600,e,8,1");
+}
+
 TEST_F(SettingsWindow, NetOpenIsStoredAndShownAtRestart) {
     pvtest::PtyPair pty;
     const QString port = QString::fromStdString(pty.SlavePath());

@@ -1,0 +1,26 @@
+# The Debian package, made by `cpack -G DEB` in a build folder (scripts/package).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME portvane)
+set(CPACK_PACKAGE_VENDOR TALVEX)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Portvane developers <portvane@talvex.com>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PORTVANE_HOMEPAGE})
+# Libraries from what the binary links; the CJK font from what the Chinese captions need.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-wqy-microhei)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "serial and TCP terminal for testing equipment")
+# The summary above is the first line; this is the rest.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Portvane opens a serial port with its line settings, such as 115200,n,8,1,
+or a TCP connection to an IPv4 address, and shows every received byte
+twice, as text and as hex. It sends text frames with an optional SOH byte,
+an XOR block check and a carriage return, raw hex lines, and every key
+typed into the text view.
+.
+The window speaks English, Simplified Chinese and Traditional Chinese.")
+include(CPack)
