@@ -1,6 +1,7 @@
 #include "serial_link.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -158,6 +159,7 @@ bool SerialLink::Open(const std::string& name, const std::string& settings) {
         SetCustomRate(fd, *customRate);
     ::tcflush(fd, TCIOFLUSH);
     fd_ = fd;
+    hungUp_ = false;
     return true;
 }
 
@@ -173,6 +175,7 @@ void SerialLink::Close() {
     ::close(fd_);
     fd_ = -1;
     savedRate_.reset();
+    hungUp_ = false;
 }
 
 void SerialLink::Write(const uint8_t* data, size_t length) {
@@ -185,8 +188,21 @@ size_t SerialLink::Poll(uint8_t* buffer) {
     if (fd_ < 0)
         return 0;
     int waiting = 0;
-    if (::ioctl(fd_, FIONREAD, &waiting) != 0 || waiting <= 0)
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0) {
+        // A device that went away (an adapter pulled, the far end of a pty closed) is hung up
+        // by the kernel, which then answers every request with EIO.
+        if (errno == EIO)
+            hungUp_ = true;
         return 0;
+    }
+    if (waiting <= 0) {
+        // Woken with nothing to take: a hung-up line says so in its poll flags. Polls that
+        // bring data never get here, so a stream pays nothing for the check.
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP))
+            hungUp_ = true;
+        return 0;
+    }
     if (static_cast<size_t>(waiting) >= kPollBufferSize) {
         // A backlog this large is stale; dropping it keeps the views current.
         ::tcflush(fd_, TCIFLUSH);

@@ -31,9 +31,11 @@ class SerialLink : public Link {
     size_t Poll(uint8_t* buffer) override;
 
     int Fd() const override { return fd_; }
+    bool HungUp() const override { return hungUp_; }
 
   private:
     int fd_ = -1;
+    bool hungUp_ = false;
     termios saved_{};
     // The rate found at open, read separately: a rate outside the termios constants does not
     // survive a round trip through termios.

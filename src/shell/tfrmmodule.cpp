@@ -401,6 +401,10 @@ void TfrmModule::tmrPortTimer() {
         TrimView(moRecvHex, Recv.RecvHexLineCount);
         // An empty poll changed nothing, so the event loop this returns to serves as well.
         QCoreApplication::processEvents();
+    } else if (ActiveLink().HungUp()) {
+        // Nothing more can arrive, and the descriptor would wake every poll interval for
+        // ever. The window keeps its open look until the user closes the link.
+        PortPoll->Stop();
     }
 }
 
