@@ -113,7 +113,11 @@ std::vector<std::string> SetLockDirectoriesForTest(std::vector<std::string> dirs
 }
 
 SerialLink::~SerialLink() {
-    Close();
+    if (fd_ < 0)
+        return;
+    // New settings would apply to the bytes still queued; a stuck device must not hold the
+    // program's end for ever.
+    GiveBack(WaitUntilSent(fd_) ? TCSADRAIN : TCSANOW);
 }
 
 bool SerialLink::Open(const std::string& name, const std::string& settings) {
@@ -167,7 +171,11 @@ void SerialLink::Close() {
     if (fd_ < 0)
         return;
     ::tcflush(fd_, TCIOFLUSH);
-    ::tcsetattr(fd_, TCSANOW, &saved_);
+    GiveBack(TCSANOW);
+}
+
+void SerialLink::GiveBack(int when) {
+    ::tcsetattr(fd_, when, &saved_);
     if (savedRate_ && ReadRate(fd_) != savedRate_)
         SetCustomRate(fd_, *savedRate_);
     // The exclusive flag belongs to the tty, not to our descriptor: it would outlive us.

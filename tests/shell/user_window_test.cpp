@@ -1,0 +1,109 @@
+// What a user at the keyboard and mouse meets in the first hour: where keys go, what disabled
+// controls look like, a second press of Open during a slow open, and leaving with a link open.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextCursor>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "shell/recv_view.h"
+#include "shell/tfrmmodule.h"
+#include "shown.h"
+#include "support/fresh_config.h"
+#include "support/loopback_server.h"
+#include "support/modal_box.h"
+#include "support/pty_pair.h"
+#include "support/wait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<unsigned char>;
+using pv::TfrmModule;
+
+class UserWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        w = std::make_unique<TfrmModule>([] { return QStringList{}; });
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    void OpenSerial(const std::string& path, const QString& settings) {
+        w->pcPort->setCurrentWidget(w->tsCom);
+        w->cmbPort->setEditText(QString::fromStdString(path));
+        w->cmbBaudrate->setEditText(settings);
+        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+        ASSERT_EQ(w->OpenTag(), 1);
+    }
+    // The bytes that reached the line while `action` ran: a marker written after it through the
+    // fixture's own slave descriptor follows them, so nothing has to wait for silence.
+    Bytes SentBy(const std::function<void()>& action) {
+        action();
+        const unsigned char marker = 0xFF;
+        EXPECT_EQ(::write(pty.SlaveFd(), &marker, 1), 1);
+        Bytes got;
+        for (;;) {
+            const Bytes b = pty.ReadExactly(1, 5s);
+            if (b.empty() || b[0] == marker)
+                return got;
+            got.push_back(b[0]);
+        }
+    }
+
+    pvtest::FreshConfig config;
+    pvtest::PtyPair pty;
+    std::unique_ptr<TfrmModule> w;
+};
+
+speed_t SpeedOf(const pvtest::PtyPair& pty) {
+    termios t{};
+    tcgetattr(pty.MasterFd(), &t);  // a pty master reports its slave's settings
+    return cfgetospeed(&t);
+}
+
+// Leaving with a link open: the frame still queued for the line arrives whole, and the port is
+// given back with its settings and free for the next program.
+TEST_F(UserWindow, ExitHandsThePortBackWithTheOutputStillQueued) {
+    const speed_t before = SpeedOf(pty);
+    ASSERT_NE(before, B9600);
+    OpenSerial(pty.SlavePath(), QStringLiteral("9600,n,8,1"));
+    ASSERT_EQ(SpeedOf(pty), B9600);
+    const QByteArray frame(8000, 'x');
+    w->edSend->setText(QString::fromLatin1(frame));
+    QTest::mouseClick(w->btnSend, Qt::LeftButton);  // nobody reads yet: it waits in the queue
+
+    w->mnuExit->trigger();
+    PV_TRY_VERIFY(!w->isVisible());
+    w.reset();  // what the program does once its window has closed
+
+    Bytes expected(frame.begin(), frame.end());
+    expected.push_back(0x0D);
+    const Bytes got = pty.ReadExactly(expected.size(), 5s);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    EXPECT_EQ(SpeedOf(pty), before);
+    pv::SerialLink next;
+    EXPECT_TRUE(next.Open(pty.SlavePath(), "9600,n,8,1"));
+}
+
+}  // namespace
