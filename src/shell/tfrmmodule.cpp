@@ -486,10 +486,13 @@ void TfrmModule::FillPortList() {
 
 void TfrmModule::SetLanguageFont(QWidget* target) {
     target->setFont(FontForLanguage(LanguageIndex, target->font()));
+    // Live controls only: disabled ones keep the style's greyed text, or they would look live.
     QPalette p = target->palette();
-    p.setColor(QPalette::WindowText, LanguageFontColor(LanguageIndex));
-    p.setColor(QPalette::ButtonText, LanguageFontColor(LanguageIndex));
-    p.setColor(QPalette::Text, LanguageFontColor(LanguageIndex));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            p.setColor(group, role, LanguageFontColor(LanguageIndex));
+    }
     target->setPalette(p);
 }
 

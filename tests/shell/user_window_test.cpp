@@ -75,6 +75,41 @@ class UserWindow : public ::testing::Test {
     std::unique_ptr<TfrmModule> w;
 };
 
+// After an open the link choice is disabled, after a close the send area: their text keeps
+// the style's greyed colour while live controls are black.
+TEST_F(UserWindow, DisabledControlsLookDisabled) {
+    struct Row {
+        const char* when;
+        std::function<void()> step;
+        std::vector<QWidget*> disabled;
+    } rows[] = {
+        {"after an open",
+         [&] { OpenSerial(pty.SlavePath(), QStringLiteral("115200,n,8,1")); },
+         {w->pcPort->tabBar(), w->lblPort, w->lblSpeed, w->cmbPort, w->cmbBaudrate}},
+        {"after a close",
+         [&] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); },
+         {w->gbRecv, w->gbSend, w->btnSend, w->btnSendHex, w->chkEOF, w->chkSOH, w->chkBCC,
+          w->edSend, w->edSOH}},
+    };
+    const QColor black(Qt::black);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.when);
+        r.step();
+        for (QWidget* c : r.disabled) {
+            SCOPED_TRACE(c->metaObject()->className());
+            ASSERT_FALSE(c->isEnabled());
+            const QPalette styles = QApplication::palette(c);
+            for (QPalette::ColorRole role :
+                 {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+                const QColor greyed = c->palette().color(QPalette::Disabled, role);
+                EXPECT_NE(greyed, black) << role;
+                EXPECT_EQ(greyed, styles.color(QPalette::Disabled, role)) << role;
+                EXPECT_EQ(c->palette().color(QPalette::Active, role), black) << role;
+            }
+        }
+    }
+}
+
 speed_t SpeedOf(const pvtest::PtyPair& pty) {
     termios t{};
     tcgetattr(pty.MasterFd(), &t);  // a pty master reports its slave's settings
