@@ -302,6 +302,10 @@ void TfrmModule::SetOpenLook(bool open) {
 }
 
 void TfrmModule::btnOpenClick() {
+    // Opening lets events run, so a second press can arrive meanwhile: the open under way
+    // answers it. Another open then would only fail, or leave a link that Close cannot close.
+    if (opening_)
+        return;
     if (openTag_ != 0) {
         SetOpenLook(false);
         if (PortOpened == 1) {
@@ -311,7 +315,10 @@ void TfrmModule::btnOpenClick() {
         }
         return;
     }
-    if (OpenCommunication()) {
+    opening_ = true;
+    const bool opened = OpenCommunication();
+    opening_ = false;
+    if (opened) {
         SavePortSettings();
         PortOpened = 1;
         SetOpenLook(true);

@@ -110,6 +110,74 @@ TEST_F(UserWindow, DisabledControlsLookDisabled) {
     }
 }
 
+// Connects from this machine to 127.0.0.1:`port` still waiting for an answer.
+int PendingConnects(uint16_t port) {
+    char remote[16];
+    std::snprintf(remote, sizeof remote, ":%04X", port);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    int pending = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, peer, state;
+        fields >> slot >> local >> peer >> state;
+        pending += state == "02" && peer.size() > 5 && peer.substr(peer.size() - 5) == remote;
+    }
+    return pending;
+}
+
+int OpenDescriptors() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd"))
+                                .entryList(QDir::NoDotAndDotDot | QDir::System)
+                                .size());
+}
+
+// A second press of Open lands while a slow connect runs: before the connect starts (events
+// run first) or while it waits (events run after). Either way that one open answers it.
+TEST_F(UserWindow, ASecondPressDuringASlowOpenIsIgnored) {
+    w->pcPort->setCurrentWidget(w->tsNet);
+    w->edIP->setText(QStringLiteral("127.0.0.1"));
+    w->Net().SetConnectTimeout(20s);
+    auto pressOpen = [this] {
+        QMetaObject::invokeMethod(
+            w->btnOpen, [this] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); },
+            Qt::QueuedConnection);
+    };
+    for (bool whileWaiting : {false, true}) {
+        SCOPED_TRACE(whileWaiting ? "pressed while the connect waits" : "pressed at once");
+        pvtest::SilentListener silent;
+        w->edPort->setText(QString::fromStdString(silent.PortText()));
+        const int fillersWaiting = PendingConnects(silent.Port());
+        std::thread peer([&] {
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (PendingConnects(silent.Port()) <= fillersWaiting &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+            }
+            if (whileWaiting)
+                pressOpen();
+            silent.Answer();
+        });
+        if (!whileWaiting)
+            pressOpen();
+        const pvtest::BoxSeen box =
+            pvtest::CloseNextBox([&] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); });
+        peer.join();
+
+        EXPECT_FALSE(box.shown) << box.text.toStdString();
+        EXPECT_EQ(w->OpenTag(), 1);
+        EXPECT_EQ(w->PortOpened, 1);
+        EXPECT_TRUE(w->Net().IsOpen());
+
+        const int open = OpenDescriptors();
+        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+        EXPECT_EQ(w->OpenTag(), 0);
+        EXPECT_FALSE(w->Net().IsOpen());
+        EXPECT_FALSE(w->PortPoll->IsOn());
+        EXPECT_EQ(OpenDescriptors(), open - 1);  // the one connection went with the close
+    }
+}
+
 speed_t SpeedOf(const pvtest::PtyPair& pty) {
     termios t{};
     tcgetattr(pty.MasterFd(), &t);  // a pty master reports its slave's settings
