@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -158,9 +159,11 @@ void TfrmModule::BuildControls() {
     setTabOrder(cmbPort, cmbBaudrate);
     setTabOrder(edPort, edIP);
 
-    // The Open button is the window's default button: Enter in these fields clicks it.
-    for (QWidget* w : std::initializer_list<QWidget*>{edSend, edSendHex, edSOH, edIP, edPort,
-                                                      chkEOF, chkSOH, chkBCC}) {
+    // The Open button is the window's default button: Enter in these fields clicks it. A
+    // focused push button takes Enter itself, and the tab bar hands it to the default button.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edSend, edSendHex, edSOH, edIP, edPort, chkEOF, chkSOH,
+                                         chkBCC, btnOpen, btnSend, btnSendHex, pcPort->tabBar()}) {
         w->installEventFilter(this);
     }
     for (QComboBox* c : {cmbPort, cmbBaudrate}) {
@@ -209,8 +212,11 @@ bool TfrmModule::eventFilter(QObject* watched, QEvent* e) {
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
             (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (btnOpen->isEnabled())
-                btnOpen->click();
+            QPushButton* target = btnOpen;
+            if (watched == btnSend || watched == btnSendHex)
+                target = static_cast<QPushButton*>(watched);
+            if (target->isEnabled())
+                target->click();
             return true;
         }
     }

@@ -75,6 +75,87 @@ class UserWindow : public ::testing::Test {
     std::unique_ptr<TfrmModule> w;
 };
 
+// Each row: a focused widget, a key as X11 delivers it (key, modifiers, the text attached),
+// the bytes that go out and what else must hold afterwards.
+TEST_F(UserWindow, KeysGoWhereAUserExpects) {
+    OpenSerial(pty.SlavePath(), QStringLiteral("115200,n,8,1"));
+    QClipboard* clipboard = QApplication::clipboard();
+    pv::RecvView* view = w->moRecv;
+    QScrollBar* bar = view->verticalScrollBar();
+    QWidget* tabs = w->pcPort->tabBar();
+    auto receive = [&](const std::string& bytes, const QString& shown) {
+        pty.Write(bytes);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pvtest::Shown(view).endsWith(shown); }));
+    };
+    auto select = [&](int from, int to) {
+        QTextCursor c(view->document());
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        view->setTextCursor(c);
+    };
+
+    using Step = std::function<void()>;
+    using Check = std::function<bool()>;
+    const Step selectHello = [&] {
+        receive("hello world\r", "hello world\n");
+        select(0, 5);
+        clipboard->setText("before");
+    };
+    const Step selectNothing = [&] { select(0, 0); };
+    const Step scrollToTop = [&] {
+        receive(std::string(60 * 4, '\r') + "end\r", "end\n");
+        bar->setValue(0);
+    };
+    const Step closeByMouse = [&] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); };
+    const Check copied = [&] { return clipboard->text() == "hello"; };
+    const Check allSelected = [&] {
+        const QTextCursor c = view->textCursor();
+        return c.selectionStart() == 0 &&
+               c.selectionEnd() == view->document()->characterCount() - 1;
+    };
+    const Check notPaged = [&] { return bar->value() == 0; };
+    const Check stays = [&] { return view->hasFocus() && w->OpenTag() == 1; };
+    const Check open = [&] { return w->OpenTag() == 1 && w->Serial().IsOpen(); };
+    const Check closed = [&] { return w->OpenTag() == 0 && !w->Serial().IsOpen(); };
+    const Check echoed = [&] { return w->edSendHex->text() == "41 0D " && w->OpenTag() == 1; };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier,
+                                alt = Qt::AltModifier, shift = Qt::ShiftModifier,
+                                pad = Qt::KeypadModifier;
+
+    struct Row {
+        QWidget* widget;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        Bytes sent;
+        Step before;
+        Check effect;
+    } rows[] = {
+        // clang-format off
+        {w->btnSendHex, Qt::Key_Enter,   pad,         "\r",   {0x42, 0x31, 0x0D}, {},            open},
+        {w->btnSend,    Qt::Key_Return,  none,        "\r",   {0x41, 0x0D},       {},            echoed},
+        {w->btnOpen,    Qt::Key_Return,  none,        "\r",   {},                 {},            closed},
+        {w->btnOpen,    Qt::Key_Return,  none,        "\r",   {},                 {},            open},
+        {tabs,          Qt::Key_Return,  none,        "\r",   {},                 closeByMouse,  open},
+        // clang-format on
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.widget->metaObject()->className() + std::string(" ") +
+                     QKeySequence(r.key | r.modifiers).toString().toStdString());
+        if (r.before)
+            r.before();
+        r.widget->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.widget->hasFocus(); }));
+        const Bytes sent = SentBy([&] {
+            QTest::sendKeyEvent(QTest::Click, r.widget, r.key, QString::fromLatin1(r.text),
+                                r.modifiers);
+        });
+        EXPECT_EQ(sent, r.sent);
+        EXPECT_TRUE(r.effect());
+        EXPECT_EQ(w->PortOpened, w->OpenTag());
+    }
+}
+
 // After an open the link choice is disabled, after a close the send area: their text keeps
 // the style's greyed colour while live controls are black.
 TEST_F(UserWindow, DisabledControlsLookDisabled) {
