@@ -1,6 +1,7 @@
 #include "recv_view.h"
 
 #include "views/receive_display.h"
+#include "views/typed_key.h"
 
 #include <algorithm>
 #include <array>
@@ -194,11 +195,9 @@ bool RecvView::event(QEvent* e) {
 
 void RecvView::keyPressEvent(QKeyEvent* e) {
     if (terminalKeys_) {
-        QString text = e->text();
-        if (e->key() == Qt::Key_Backtab)
-            text = QStringLiteral("\t");
-        if (!text.isEmpty()) {
-            for (QChar ch : text)
+        const QString chars = TypedChars(e->key(), e->modifiers(), e->text());
+        if (!chars.isEmpty()) {
+            for (QChar ch : chars)
                 emit typed(ch);
             e->accept();
             return;

@@ -132,6 +132,13 @@ TEST_F(UserWindow, KeysGoWhereAUserExpects) {
         Check effect;
     } rows[] = {
         // clang-format off
+        {view,          Qt::Key_Delete,  none,        "\x7f", {},                 {},            stays},
+        {view,          Qt::Key_Q,       alt,         "q",    {},                 {},            stays},
+        {view,          Qt::Key_Q,       alt | shift, "Q",    {},                 {},            stays},
+        {view,          Qt::Key_Escape,  none,        "\x1b", {0x1B},             {},            stays},
+        {view,          Qt::Key_Z,       ctrl,        "\x1a", {0x1A},             {},            stays},
+        {view,          Qt::Key_Backtab, shift,       "",     {0x09},             {},            stays},
+        {view,          Qt::Key_Return,  none,        "\r",   {0x0D},             {},            stays},
         {w->btnSendHex, Qt::Key_Enter,   pad,         "\r",   {0x42, 0x31, 0x0D}, {},            open},
         {w->btnSend,    Qt::Key_Return,  none,        "\r",   {0x41, 0x0D},       {},            echoed},
         {w->btnOpen,    Qt::Key_Return,  none,        "\r",   {},                 {},            closed},
