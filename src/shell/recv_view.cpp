@@ -196,9 +196,12 @@ bool RecvView::event(QEvent* e) {
 void RecvView::keyPressEvent(QKeyEvent* e) {
     if (terminalKeys_) {
         const QString chars = TypedChars(e->key(), e->modifiers(), e->text());
-        if (!chars.isEmpty()) {
-            for (QChar ch : chars)
-                emit typed(ch);
+        for (QChar ch : chars)
+            emit typed(ch);
+        // After the byte has gone out the view still copies and selects all, as a read-only
+        // view does; any other typed key stops here, or Space would page the view down.
+        if (!chars.isEmpty() && !e->matches(QKeySequence::Copy) &&
+            !e->matches(QKeySequence::SelectAll)) {
             e->accept();
             return;
         }

@@ -132,6 +132,9 @@ TEST_F(UserWindow, KeysGoWhereAUserExpects) {
         Check effect;
     } rows[] = {
         // clang-format off
+        {view,          Qt::Key_C,       ctrl,        "\x03", {0x03},             selectHello,   copied},
+        {view,          Qt::Key_A,       ctrl,        "\x01", {0x01},             selectNothing, allSelected},
+        {view,          Qt::Key_Space,   none,        " ",    {0x20},             scrollToTop,   notPaged},
         {view,          Qt::Key_Delete,  none,        "\x7f", {},                 {},            stays},
         {view,          Qt::Key_Q,       alt,         "q",    {},                 {},            stays},
         {view,          Qt::Key_Q,       alt | shift, "Q",    {},                 {},            stays},
