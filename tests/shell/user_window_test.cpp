@@ -243,7 +243,7 @@ TEST_F(UserWindow, ASecondPressDuringASlowOpenIsIgnored) {
             const auto deadline = std::chrono::steady_clock::now() + 5s;
             while (PendingConnects(silent.Port()) <= fillersWaiting &&
                    std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::yield();
+                std::this_thread::sleep_for(1ms);  // a bounded poll of the kernel's table
             }
             if (whileWaiting)
                 pressOpen();
