@@ -1,6 +1,7 @@
 #include "fd_io.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +40,29 @@ size_t WriteAll(int fd, const uint8_t* data, size_t length, bool isSocket,
         break;  // the device or connection failed: the rest cannot go out
     }
     return done;
+}
+
+bool WaitUntilSent(int fd, std::chrono::milliseconds stall) {
+    using Clock = std::chrono::steady_clock;
+    // Nothing signals an empty output queue, and tcdrain has no bound: look at the queue
+    // every few milliseconds.
+    constexpr int kLookEveryMs = 10;
+    int last = -1;
+    auto lastProgress = Clock::now();
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0)
+            return false;
+        if (queued <= 0)
+            return true;
+        if (last < 0 || queued < last) {
+            last = queued;
+            lastProgress = Clock::now();
+        } else if (Clock::now() - lastProgress >= stall) {
+            return false;
+        }
+        ::poll(nullptr, 0, kLookEveryMs);
+    }
 }
 
 }  // namespace pv

@@ -16,4 +16,8 @@ constexpr std::chrono::milliseconds kWriteStall{3000};
 size_t WriteAll(int fd, const uint8_t* data, size_t length, bool isSocket,
                 std::chrono::milliseconds stall = kWriteStall);
 
+// Waits while output queued on a terminal (or a socket) is going out. True once nothing is
+// queued; false when the queue stopped shrinking for `stall` or cannot be read.
+bool WaitUntilSent(int fd, std::chrono::milliseconds stall = kWriteStall);
+
 }  // namespace pv

@@ -26,6 +26,10 @@ class Link {
     // The descriptor that turns readable when a poll has something to take (or the line
     // has failed); -1 while closed.
     virtual int Fd() const = 0;
+    // True once a poll found that nothing more can ever arrive (the peer ended the stream or
+    // the connection failed, the device went away), until the link is opened again. The
+    // descriptor then stays readable for good, so waiting on it would only burn time.
+    virtual bool HungUp() const = 0;
 };
 
 }  // namespace pv

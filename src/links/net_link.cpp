@@ -111,6 +111,7 @@ bool NetLink::Open(const std::string& ip, const std::string& port) {
         }
     }
     sock_ = fd;
+    hungUp_ = false;
     return true;
 }
 
@@ -119,6 +120,7 @@ void NetLink::Close() {
         ::close(sock_);
         sock_ = -1;
     }
+    hungUp_ = false;
 }
 
 void NetLink::Write(const uint8_t* data, size_t length) {
@@ -133,10 +135,14 @@ size_t NetLink::Poll(uint8_t* buffer) {
     pollfd p{sock_, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0 || p.revents == 0)
         return 0;
-    // A closed or reset peer also wakes the poll; recv then gives 0 or an error and the
-    // link simply has nothing to show until the user closes it.
     ssize_t n = ::recv(sock_, buffer, kPollBufferSize, MSG_DONTWAIT);
-    return n > 0 ? static_cast<size_t>(n) : 0;
+    if (n > 0)
+        return static_cast<size_t>(n);
+    // End of stream (the peer closed) or a failed connection (a reset): nothing more can
+    // come, though the link stays open until the user closes it.
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        hungUp_ = true;
+    return 0;
 }
 
 }  // namespace pv

@@ -33,9 +33,11 @@ class NetLink : public Link {
     void SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
 
     int Fd() const override { return sock_; }
+    bool HungUp() const override { return hungUp_; }
 
   private:
     int sock_ = -1;
+    bool hungUp_ = false;
     std::chrono::milliseconds connectTimeout_{21000};
 };
 

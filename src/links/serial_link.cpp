@@ -1,6 +1,7 @@
 #include "serial_link.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -112,7 +113,11 @@ std::vector<std::string> SetLockDirectoriesForTest(std::vector<std::string> dirs
 }
 
 SerialLink::~SerialLink() {
-    Close();
+    if (fd_ < 0)
+        return;
+    // New settings would apply to the bytes still queued; a stuck device must not hold the
+    // program's end for ever.
+    GiveBack(WaitUntilSent(fd_) ? TCSADRAIN : TCSANOW);
 }
 
 bool SerialLink::Open(const std::string& name, const std::string& settings) {
@@ -158,6 +163,7 @@ bool SerialLink::Open(const std::string& name, const std::string& settings) {
         SetCustomRate(fd, *customRate);
     ::tcflush(fd, TCIOFLUSH);
     fd_ = fd;
+    hungUp_ = false;
     return true;
 }
 
@@ -165,7 +171,11 @@ void SerialLink::Close() {
     if (fd_ < 0)
         return;
     ::tcflush(fd_, TCIOFLUSH);
-    ::tcsetattr(fd_, TCSANOW, &saved_);
+    GiveBack(TCSANOW);
+}
+
+void SerialLink::GiveBack(int when) {
+    ::tcsetattr(fd_, when, &saved_);
     if (savedRate_ && ReadRate(fd_) != savedRate_)
         SetCustomRate(fd_, *savedRate_);
     // The exclusive flag belongs to the tty, not to our descriptor: it would outlive us.
@@ -173,6 +183,7 @@ void SerialLink::Close() {
     ::close(fd_);
     fd_ = -1;
     savedRate_.reset();
+    hungUp_ = false;
 }
 
 void SerialLink::Write(const uint8_t* data, size_t length) {
@@ -185,8 +196,21 @@ size_t SerialLink::Poll(uint8_t* buffer) {
     if (fd_ < 0)
         return 0;
     int waiting = 0;
-    if (::ioctl(fd_, FIONREAD, &waiting) != 0 || waiting <= 0)
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0) {
+        // A device that went away (an adapter pulled, the far end of a pty closed) is hung up
+        // by the kernel, which then answers every request with EIO.
+        if (errno == EIO)
+            hungUp_ = true;
         return 0;
+    }
+    if (waiting <= 0) {
+        // Woken with nothing to take: a hung-up line says so in its poll flags. Polls that
+        // bring data never get here, so a stream pays nothing for the check.
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP))
+            hungUp_ = true;
+        return 0;
+    }
     if (static_cast<size_t>(waiting) >= kPollBufferSize) {
         // A backlog this large is stale; dropping it keeps the views current.
         ::tcflush(fd_, TCIFLUSH);

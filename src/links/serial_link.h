@@ -15,6 +15,8 @@ namespace pv {
 class SerialLink : public Link {
   public:
     SerialLink() = default;
+    // The end of the program: the port is given back as Close gives it back, except that
+    // output still queued for the line goes out first instead of being thrown away.
     ~SerialLink() override;
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
@@ -31,9 +33,15 @@ class SerialLink : public Link {
     size_t Poll(uint8_t* buffer) override;
 
     int Fd() const override { return fd_; }
+    bool HungUp() const override { return hungUp_; }
 
   private:
+    // Restores the settings found at open (`when` is a tcsetattr action), drops the exclusive
+    // flag and closes.
+    void GiveBack(int when);
+
     int fd_ = -1;
+    bool hungUp_ = false;
     termios saved_{};
     // The rate found at open, read separately: a rate outside the termios constants does not
     // survive a round trip through termios.

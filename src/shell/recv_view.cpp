@@ -1,6 +1,7 @@
 #include "recv_view.h"
 
 #include "views/receive_display.h"
+#include "views/typed_key.h"
 
 #include <algorithm>
 #include <array>
@@ -194,12 +195,13 @@ bool RecvView::event(QEvent* e) {
 
 void RecvView::keyPressEvent(QKeyEvent* e) {
     if (terminalKeys_) {
-        QString text = e->text();
-        if (e->key() == Qt::Key_Backtab)
-            text = QStringLiteral("\t");
-        if (!text.isEmpty()) {
-            for (QChar ch : text)
-                emit typed(ch);
+        const QString chars = TypedChars(e->key(), e->modifiers(), e->text());
+        for (QChar ch : chars)
+            emit typed(ch);
+        // After the byte has gone out the view still copies and selects all, as a read-only
+        // view does; any other typed key stops here, or Space would page the view down.
+        if (!chars.isEmpty() && !e->matches(QKeySequence::Copy) &&
+            !e->matches(QKeySequence::SelectAll)) {
             e->accept();
             return;
         }

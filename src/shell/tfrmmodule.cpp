@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -158,9 +159,11 @@ void TfrmModule::BuildControls() {
     setTabOrder(cmbPort, cmbBaudrate);
     setTabOrder(edPort, edIP);
 
-    // The Open button is the window's default button: Enter in these fields clicks it.
-    for (QWidget* w : std::initializer_list<QWidget*>{edSend, edSendHex, edSOH, edIP, edPort,
-                                                      chkEOF, chkSOH, chkBCC}) {
+    // The Open button is the window's default button: Enter in these fields clicks it. A
+    // focused push button takes Enter itself, and the tab bar hands it to the default button.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edSend, edSendHex, edSOH, edIP, edPort, chkEOF, chkSOH,
+                                         chkBCC, btnOpen, btnSend, btnSendHex, pcPort->tabBar()}) {
         w->installEventFilter(this);
     }
     for (QComboBox* c : {cmbPort, cmbBaudrate}) {
@@ -209,8 +212,11 @@ bool TfrmModule::eventFilter(QObject* watched, QEvent* e) {
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
             (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (btnOpen->isEnabled())
-                btnOpen->click();
+            QPushButton* target = btnOpen;
+            if (watched == btnSend || watched == btnSendHex)
+                target = static_cast<QPushButton*>(watched);
+            if (target->isEnabled())
+                target->click();
             return true;
         }
     }
@@ -312,6 +318,10 @@ void TfrmModule::SetOpenLook(bool open) {
 }
 
 void TfrmModule::btnOpenClick() {
+    // Opening lets events run, so a second press can arrive meanwhile: the open under way
+    // answers it. Another open then would only fail, or leave a link that Close cannot close.
+    if (opening_)
+        return;
     if (openTag_ != 0) {
         SetOpenLook(false);
         if (PortOpened == 1) {
@@ -321,7 +331,10 @@ void TfrmModule::btnOpenClick() {
         }
         return;
     }
-    if (OpenCommunication()) {
+    opening_ = true;
+    const bool opened = OpenCommunication();
+    opening_ = false;
+    if (opened) {
         SavePortSettings();
         PortOpened = 1;
         SetOpenLook(true);
@@ -411,6 +424,10 @@ void TfrmModule::tmrPortTimer() {
         TrimView(moRecvHex, Recv.RecvHexLineCount);
         // An empty poll changed nothing, so the event loop this returns to serves as well.
         QCoreApplication::processEvents();
+    } else if (ActiveLink().HungUp()) {
+        // Nothing more can arrive, and the descriptor would wake every poll interval for
+        // ever. The window keeps its open look until the user closes the link.
+        PortPoll->Stop();
     }
 }
 
@@ -492,10 +509,13 @@ void TfrmModule::FillPortList() {
 
 void TfrmModule::SetLanguageFont(QWidget* target) {
     target->setFont(FontForLanguage(LanguageIndex, target->font()));
+    // Live controls only: disabled ones keep the style's greyed text, or they would look live.
     QPalette p = target->palette();
-    p.setColor(QPalette::WindowText, LanguageFontColor(LanguageIndex));
-    p.setColor(QPalette::ButtonText, LanguageFontColor(LanguageIndex));
-    p.setColor(QPalette::Text, LanguageFontColor(LanguageIndex));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            p.setColor(group, role, LanguageFontColor(LanguageIndex));
+    }
     target->setPalette(p);
 }
 

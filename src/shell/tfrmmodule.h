@@ -153,7 +153,8 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     SettingsStore store_;
     SerialLink serial_;
     NetLink net_;
-    int openTag_ = 0;  // the Open button's state: 0 closed, 1 open
+    int openTag_ = 0;       // the Open button's state: 0 closed, 1 open
+    bool opening_ = false;  // an open is under way
     QColor windowBase_;
 };
 

@@ -320,12 +320,14 @@ TEST(NetLink, PeerGoneLeavesTheLinkQuietButOpen) {
         SCOPED_TRACE(reset ? "peer resets" : "peer closes");
         Connected c;
         uint8_t buffer[pv::kPollBufferSize];
+        EXPECT_FALSE(c.link.HungUp());
         if (reset) {
             c.server.ResetClient();
         } else {
             c.server.CloseClient();
             ASSERT_TRUE(WaitForSocket(c.link, POLLRDHUP, 5s));
             EXPECT_EQ(c.link.Poll(buffer), 0u);
+            EXPECT_TRUE(c.link.HungUp());  // end of stream: nothing more can come
             // The first write after a close is answered with a reset.
             Write(c.link, "x");
         }
@@ -341,8 +343,10 @@ TEST(NetLink, PeerGoneLeavesTheLinkQuietButOpen) {
 
         EXPECT_TRUE(c.link.IsOpen());
         EXPECT_EQ(c.link.Poll(buffer), 0u);
+        EXPECT_TRUE(c.link.HungUp());
         c.link.Close();
         EXPECT_FALSE(c.link.IsOpen());
+        EXPECT_FALSE(c.link.HungUp());
     }
 }
 

@@ -291,10 +291,12 @@ TEST_F(SerialLinkPty, VanishedDeviceGivesNothingAndStillCloses) {
     for (int i = 0; i < 200; ++i)
         total += link_.Poll(buf);
     EXPECT_LE(total, 4u);  // what had arrived before may still be handed over, nothing else
+    EXPECT_TRUE(link_.HungUp());
     uint8_t byte = 1;
     link_.Write(&byte, 1);
     link_.Close();
     EXPECT_FALSE(link_.IsOpen());
+    EXPECT_FALSE(link_.HungUp());
     EXPECT_EQ(link_.Poll(buf), 0u);
 }
 

@@ -255,8 +255,9 @@ TEST_F(NetWindow, PeerThatNeverAnswersGivesTheBoxAndLeaksNothing) {
     ExpectClosedLook("silent peer");
 }
 
-// A peer that goes away leaves the window open and quiet until the user closes it; sends to
-// it neither show anything nor kill the process, which keeps the default SIGPIPE action.
+// A peer that goes away leaves the window open and quiet until the user closes it: what it
+// sent before is shown, and the poll stops, since nothing more can come. Sends to it neither
+// show anything nor kill the process, which keeps the default SIGPIPE action.
 TEST_F(NetWindow, PeerGoneKeepsTheWindowOpenAndQuiet) {
     struct sigaction action {};
     ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &action), 0);
@@ -266,13 +267,15 @@ TEST_F(NetWindow, PeerGoneKeepsTheWindowOpenAndQuiet) {
         SCOPED_TRACE(reset ? "peer resets" : "peer closes");
         pvtest::LoopbackServer server;
         OpenOn(server);
-        if (reset)
+        if (reset) {
             server.ResetClient();
-        else
+        } else {
+            ASSERT_TRUE(server.Send("bye\r"));
             server.CloseClient();
+        }
 
+        ASSERT_TRUE(WaitUntil([&] { return !w->PortPoll->IsOn(); }));
         QSignalSpy ticks(w->PortPoll, &pv::PollGate::tick);
-        ASSERT_TRUE(WaitUntil([&] { return ticks.count() >= 20; }));
         // The first send after a close is answered with a reset; the ones after it meet a
         // dead socket, where a plain send would raise SIGPIPE.
         QTest::mouseClick(w->btnSend, Qt::LeftButton);
@@ -283,13 +286,15 @@ TEST_F(NetWindow, PeerGoneKeepsTheWindowOpenAndQuiet) {
         QTest::mouseClick(w->btnSendHex, Qt::LeftButton);
         QTest::keyClick(w->moRecv, Qt::Key_X);
 
-        const int seen = ticks.count();
-        ASSERT_TRUE(WaitUntil([&] { return ticks.count() >= seen + 20; }));
+        EXPECT_FALSE(ticks.wait(50));
+        EXPECT_EQ(ticks.count(), 0);
         EXPECT_EQ(w->OpenTag(), 1);
+        EXPECT_EQ(w->PortOpened, 1);
         EXPECT_EQ(w->btnOpen->text(), "Close Communication Port");
         EXPECT_TRUE(w->Net().IsOpen());
-        EXPECT_EQ(pvtest::Shown(w->moRecv), "");
-        EXPECT_EQ(pvtest::Shown(w->moRecvHex), "");
+        // The views keep their text across a close: the reset added nothing to the "bye".
+        EXPECT_EQ(pvtest::Shown(w->moRecv), "bye\n");
+        EXPECT_EQ(pvtest::Shown(w->moRecvHex), "62 79 65 \n");
 
         QTest::mouseClick(w->btnOpen, Qt::LeftButton);
         EXPECT_EQ(w->OpenTag(), 0);

@@ -248,10 +248,12 @@ TEST_F(Window, DeviceDisappearsWhileOpen) {
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     ASSERT_EQ(w->OpenTag(), 1);
     pty->CloseMaster();
-    // The poll keeps ticking and finds nothing; the window keeps its open look.
+    // The poll finds the line hung up and stops for good; the window keeps its open look.
+    PV_TRY_VERIFY(!w->PortPoll->IsOn());
     QSignalSpy ticks(w->PortPoll, &pv::PollGate::tick);
-    PV_TRY_VERIFY(ticks.count() >= 20);
+    EXPECT_FALSE(ticks.wait(50));
     EXPECT_EQ(w->OpenTag(), 1);
+    EXPECT_EQ(w->PortOpened, 1);
     EXPECT_EQ(pvtest::Shown(w->moRecv), "");
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 0);

@@ -1,0 +1,303 @@
+// What a user at the keyboard and mouse meets in the first hour: where keys go, what disabled
+// controls look like, a second press of Open during a slow open, and leaving with a link open.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextCursor>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "shell/recv_view.h"
+#include "shell/tfrmmodule.h"
+#include "shown.h"
+#include "support/fresh_config.h"
+#include "support/loopback_server.h"
+#include "support/modal_box.h"
+#include "support/pty_pair.h"
+#include "support/wait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<unsigned char>;
+using pv::TfrmModule;
+
+class UserWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        w = std::make_unique<TfrmModule>([] { return QStringList{}; });
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    void OpenSerial(const std::string& path, const QString& settings) {
+        w->pcPort->setCurrentWidget(w->tsCom);
+        w->cmbPort->setEditText(QString::fromStdString(path));
+        w->cmbBaudrate->setEditText(settings);
+        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+        ASSERT_EQ(w->OpenTag(), 1);
+    }
+    // The bytes that reached the line while `action` ran: a marker written after it through the
+    // fixture's own slave descriptor follows them, so nothing has to wait for silence.
+    Bytes SentBy(const std::function<void()>& action) {
+        action();
+        const unsigned char marker = 0xFF;
+        EXPECT_EQ(::write(pty.SlaveFd(), &marker, 1), 1);
+        Bytes got;
+        for (;;) {
+            const Bytes b = pty.ReadExactly(1, 5s);
+            if (b.empty() || b[0] == marker)
+                return got;
+            got.push_back(b[0]);
+        }
+    }
+
+    pvtest::FreshConfig config;
+    pvtest::PtyPair pty;
+    std::unique_ptr<TfrmModule> w;
+};
+
+// Each row: a focused widget, a key as X11 delivers it (key, modifiers, the text attached),
+// the bytes that go out and what else must hold afterwards.
+TEST_F(UserWindow, KeysGoWhereAUserExpects) {
+    OpenSerial(pty.SlavePath(), QStringLiteral("115200,n,8,1"));
+    QClipboard* clipboard = QApplication::clipboard();
+    pv::RecvView* view = w->moRecv;
+    QScrollBar* bar = view->verticalScrollBar();
+    QWidget* tabs = w->pcPort->tabBar();
+    auto receive = [&](const std::string& bytes, const QString& shown) {
+        pty.Write(bytes);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pvtest::Shown(view).endsWith(shown); }));
+    };
+    auto select = [&](int from, int to) {
+        QTextCursor c(view->document());
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        view->setTextCursor(c);
+    };
+
+    using Step = std::function<void()>;
+    using Check = std::function<bool()>;
+    const Step selectHello = [&] {
+        receive("hello world\r", "hello world\n");
+        select(0, 5);
+        clipboard->setText("before");
+    };
+    const Step selectNothing = [&] { select(0, 0); };
+    const Step scrollToTop = [&] {
+        receive(std::string(60 * 4, '\r') + "end\r", "end\n");
+        bar->setValue(0);
+    };
+    const Step closeByMouse = [&] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); };
+    const Check copied = [&] { return clipboard->text() == "hello"; };
+    const Check allSelected = [&] {
+        const QTextCursor c = view->textCursor();
+        return c.selectionStart() == 0 &&
+               c.selectionEnd() == view->document()->characterCount() - 1;
+    };
+    const Check notPaged = [&] { return bar->value() == 0; };
+    const Check stays = [&] { return view->hasFocus() && w->OpenTag() == 1; };
+    const Check open = [&] { return w->OpenTag() == 1 && w->Serial().IsOpen(); };
+    const Check closed = [&] { return w->OpenTag() == 0 && !w->Serial().IsOpen(); };
+    const Check echoed = [&] { return w->edSendHex->text() == "41 0D " && w->OpenTag() == 1; };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier,
+                                alt = Qt::AltModifier, shift = Qt::ShiftModifier,
+                                pad = Qt::KeypadModifier;
+
+    struct Row {
+        QWidget* widget;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        Bytes sent;
+        Step before;
+        Check effect;
+    } rows[] = {
+        // clang-format off
+        {view,          Qt::Key_C,       ctrl,        "\x03", {0x03},             selectHello,   copied},
+        {view,          Qt::Key_A,       ctrl,        "\x01", {0x01},             selectNothing, allSelected},
+        {view,          Qt::Key_Space,   none,        " ",    {0x20},             scrollToTop,   notPaged},
+        {view,          Qt::Key_Delete,  none,        "\x7f", {},                 {},            stays},
+        {view,          Qt::Key_Q,       alt,         "q",    {},                 {},            stays},
+        {view,          Qt::Key_Q,       alt | shift, "Q",    {},                 {},            stays},
+        {view,          Qt::Key_Escape,  none,        "\x1b", {0x1B},             {},            stays},
+        {view,          Qt::Key_Z,       ctrl,        "\x1a", {0x1A},             {},            stays},
+        {view,          Qt::Key_Backtab, shift,       "",     {0x09},             {},            stays},
+        {view,          Qt::Key_Return,  none,        "\r",   {0x0D},             {},            stays},
+        {w->btnSendHex, Qt::Key_Enter,   pad,         "\r",   {0x42, 0x31, 0x0D}, {},            open},
+        {w->btnSend,    Qt::Key_Return,  none,        "\r",   {0x41, 0x0D},       {},            echoed},
+        {w->btnOpen,    Qt::Key_Return,  none,        "\r",   {},                 {},            closed},
+        {w->btnOpen,    Qt::Key_Return,  none,        "\r",   {},                 {},            open},
+        {tabs,          Qt::Key_Return,  none,        "\r",   {},                 closeByMouse,  open},
+        // clang-format on
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.widget->metaObject()->className() + std::string(" ") +
+                     QKeySequence(r.key | r.modifiers).toString().toStdString());
+        if (r.before)
+            r.before();
+        r.widget->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.widget->hasFocus(); }));
+        const Bytes sent = SentBy([&] {
+            QTest::sendKeyEvent(QTest::Click, r.widget, r.key, QString::fromLatin1(r.text),
+                                r.modifiers);
+        });
+        EXPECT_EQ(sent, r.sent);
+        EXPECT_TRUE(r.effect());
+        EXPECT_EQ(w->PortOpened, w->OpenTag());
+    }
+}
+
+// After an open the link choice is disabled, after a close the send area: their text keeps
+// the style's greyed colour while live controls are black.
+TEST_F(UserWindow, DisabledControlsLookDisabled) {
+    struct Row {
+        const char* when;
+        std::function<void()> step;
+        std::vector<QWidget*> disabled;
+    } rows[] = {
+        {"after an open",
+         [&] { OpenSerial(pty.SlavePath(), QStringLiteral("115200,n,8,1")); },
+         {w->pcPort->tabBar(), w->lblPort, w->lblSpeed, w->cmbPort, w->cmbBaudrate}},
+        {"after a close",
+         [&] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); },
+         {w->gbRecv, w->gbSend, w->btnSend, w->btnSendHex, w->chkEOF, w->chkSOH, w->chkBCC,
+          w->edSend, w->edSOH}},
+    };
+    const QColor black(Qt::black);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.when);
+        r.step();
+        for (QWidget* c : r.disabled) {
+            SCOPED_TRACE(c->metaObject()->className());
+            ASSERT_FALSE(c->isEnabled());
+            const QPalette styles = QApplication::palette(c);
+            for (QPalette::ColorRole role :
+                 {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+                const QColor greyed = c->palette().color(QPalette::Disabled, role);
+                EXPECT_NE(greyed, black) << role;
+                EXPECT_EQ(greyed, styles.color(QPalette::Disabled, role)) << role;
+                EXPECT_EQ(c->palette().color(QPalette::Active, role), black) << role;
+            }
+        }
+    }
+}
+
+// Connects from this machine to 127.0.0.1:`port` still waiting for an answer.
+int PendingConnects(uint16_t port) {
+    char remote[16];
+    std::snprintf(remote, sizeof remote, ":%04X", port);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    int pending = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, peer, state;
+        fields >> slot >> local >> peer >> state;
+        pending += state == "02" && peer.size() > 5 && peer.substr(peer.size() - 5) == remote;
+    }
+    return pending;
+}
+
+int OpenDescriptors() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd"))
+                                .entryList(QDir::NoDotAndDotDot | QDir::System)
+                                .size());
+}
+
+// A second press of Open lands while a slow connect runs: before the connect starts (events
+// run first) or while it waits (events run after). Either way that one open answers it.
+TEST_F(UserWindow, ASecondPressDuringASlowOpenIsIgnored) {
+    w->pcPort->setCurrentWidget(w->tsNet);
+    w->edIP->setText(QStringLiteral("127.0.0.1"));
+    w->Net().SetConnectTimeout(20s);
+    auto pressOpen = [this] {
+        QMetaObject::invokeMethod(
+            w->btnOpen, [this] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); },
+            Qt::QueuedConnection);
+    };
+    for (bool whileWaiting : {false, true}) {
+        SCOPED_TRACE(whileWaiting ? "pressed while the connect waits" : "pressed at once");
+        pvtest::SilentListener silent;
+        w->edPort->setText(QString::fromStdString(silent.PortText()));
+        const int fillersWaiting = PendingConnects(silent.Port());
+        std::thread peer([&] {
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (PendingConnects(silent.Port()) <= fillersWaiting &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(1ms);  // a bounded poll of the kernel's table
+            }
+            if (whileWaiting)
+                pressOpen();
+            silent.Answer();
+        });
+        if (!whileWaiting)
+            pressOpen();
+        const pvtest::BoxSeen box =
+            pvtest::CloseNextBox([&] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); });
+        peer.join();
+
+        EXPECT_FALSE(box.shown) << box.text.toStdString();
+        EXPECT_EQ(w->OpenTag(), 1);
+        EXPECT_EQ(w->PortOpened, 1);
+        EXPECT_TRUE(w->Net().IsOpen());
+
+        const int open = OpenDescriptors();
+        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+        EXPECT_EQ(w->OpenTag(), 0);
+        EXPECT_FALSE(w->Net().IsOpen());
+        EXPECT_FALSE(w->PortPoll->IsOn());
+        EXPECT_EQ(OpenDescriptors(), open - 1);  // the one connection went with the close
+    }
+}
+
+speed_t SpeedOf(const pvtest::PtyPair& pty) {
+    termios t{};
+    tcgetattr(pty.MasterFd(), &t);  // a pty master reports its slave's settings
+    return cfgetospeed(&t);
+}
+
+// Leaving with a link open: the frame still queued for the line arrives whole, and the port is
+// given back with its settings and free for the next program.
+TEST_F(UserWindow, ExitHandsThePortBackWithTheOutputStillQueued) {
+    const speed_t before = SpeedOf(pty);
+    ASSERT_NE(before, B9600);
+    OpenSerial(pty.SlavePath(), QStringLiteral("9600,n,8,1"));
+    ASSERT_EQ(SpeedOf(pty), B9600);
+    const QByteArray frame(8000, 'x');
+    w->edSend->setText(QString::fromLatin1(frame));
+    QTest::mouseClick(w->btnSend, Qt::LeftButton);  // nobody reads yet: it waits in the queue
+
+    w->mnuExit->trigger();
+    PV_TRY_VERIFY(!w->isVisible());
+    w.reset();  // what the program does once its window has closed
+
+    Bytes expected(frame.begin(), frame.end());
+    expected.push_back(0x0D);
+    const Bytes got = pty.ReadExactly(expected.size(), 5s);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    EXPECT_EQ(SpeedOf(pty), before);
+    pv::SerialLink next;
+    EXPECT_TRUE(next.Open(pty.SlavePath(), "9600,n,8,1"));
+}
+
+}  // namespace
