@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -143,8 +144,10 @@ bool NetLink::Open(const std::string& ip, const std::string& port) {
         if (error == EINPROGRESS || error == EINTR)
             error = FinishConnect(fd, connectTimeout_);
         if (error != 0) {
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started);
+            // The bound when it ran out, or the time the system gave up by itself.
+            const auto waited =
+                std::min(connectTimeout_, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - started));
             failure_ = ConnectFailure(error, ip, ntohs(to.sin_port), waited);
             ::close(fd);
             return false;

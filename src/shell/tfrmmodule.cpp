@@ -17,10 +17,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "lang/captions.h"
 #include "language_font.h"
+#include "open_failure_text.h"
 #include "recv_view.h"
 #include "views/send_composer.h"
 
@@ -321,13 +323,22 @@ void TfrmModule::btnOpenClick() {
     } else {
         PortOpened = 0;
         const LanguageTextTable& t = LanguageTexts();
-        ShowBox(t.strErrorCaption[LanguageIndex], t.strOpenError[LanguageIndex]);
+        ShowBox(t.strErrorCaption[LanguageIndex], t.strOpenError[LanguageIndex],
+                OpenFailureText(ActiveLink().LastOpenFailure(), LanguageIndex));
     }
 }
 
-void TfrmModule::ShowBox(const QString& caption, const QString& text) {
+void TfrmModule::ShowBox(const QString& caption, const QString& text, const QString& detail) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // a plain box: no picture anywhere
+    if (!detail.isEmpty()) {
+        box.setInformativeText(detail);
+        // The detail carries typed names and paths: never let one read as markup.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+        else
+            box.setInformativeText(Qt::convertFromPlainText(detail));
+    }
     box.exec();
 }
 

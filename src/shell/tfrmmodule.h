@@ -139,7 +139,7 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     void TrimView(RecvView* view, int& lineCount);
     void SetBase(QWidget* w, const QColor& c);
     void SwitchLanguage(int index, const QString& flag);
-    void ShowBox(const QString& caption, const QString& text);
+    void ShowBox(const QString& caption, const QString& text, const QString& detail = {});
 
     // ReceiveSink
     void Append(View view, const QString& chars) override;
