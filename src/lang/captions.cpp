@@ -46,10 +46,10 @@ LanguageTextTable Build() {
         Texts(u"You are not allowed to open %1: it belongs to the group %2, and you are not in it.",
               u"您没有打开 %1 的权限：它属于 %2 组，而您不在该组中。",
               u"您沒有開啟 %1 的權限：它屬於 %2 群組，而您不在該群組中。");
-    t.strHintJoinGroup =
-        Texts(u"To join the group, run: sudo usermod -aG %1 $USER\nthen log out and log in again.",
-              u"要加入该组，请运行：sudo usermod -aG %1 $USER\n然后注销并重新登录。",
-              u"若要加入該群組，請執行：sudo usermod -aG %1 $USER\n然後登出再重新登入。");
+    t.strHintJoinGroup = Texts(
+        u"To join it, run this command, then log out and log in again:\nsudo usermod -aG %1 $USER",
+        u"要加入该组，请运行下面的命令，然后注销并重新登录：\nsudo usermod -aG %1 $USER",
+        u"若要加入該群組，請執行下列指令，然後登出再重新登入：\nsudo usermod -aG %1 $USER");
     t.strHintLogInAgain = Texts(
         u"You are already in the group %1, but this session started before you joined it: "
         u"log out and log in again.",

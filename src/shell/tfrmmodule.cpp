@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -64,6 +65,14 @@ Combo* EditableCombo(QWidget* parent) {
     c->setInsertPolicy(QComboBox::NoInsert);  // typed text stays text, never a new item
     c->setCompleter(nullptr);                 // and is never completed to an item
     return c;
+}
+
+// The width of the longest line of `text`.
+int PlainTextWidth(const QFontMetrics& metrics, const QString& text) {
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
 }
 
 }  // namespace
@@ -341,10 +350,14 @@ void TfrmModule::ShowBox(const QString& caption, const QString& text, const QStr
     if (!detail.isEmpty()) {
         box.setInformativeText(detail);
         // The detail carries typed names and paths: never let one read as markup.
-        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
             label->setTextFormat(Qt::PlainText);
-        else
+            // Wide enough that a command in it stays on one line, and it can be copied.
+            label->setMinimumWidth(std::min(PlainTextWidth(label->fontMetrics(), detail), 600));
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        } else {
             box.setInformativeText(Qt::convertFromPlainText(detail));
+        }
     }
     box.exec();
 }

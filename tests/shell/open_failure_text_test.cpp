@@ -183,8 +183,8 @@ TEST(OpenFailureText, ADeviceTheUserMayNotOpen) {
     const Row rows[] = {
         {"group grants access: join it", dialoutGid, 0660, nobodyGid,
          "You are not allowed to open %1: it belongs to the group dialout, and you are not in "
-         "it.\nTo join the group, run: sudo usermod -aG dialout $USER\n"
-         "then log out and log in again."},
+         "it.\nTo join it, run this command, then log out and log in again:\n"
+         "sudo usermod -aG dialout $USER"},
         {"listed in the group, but not this session", nobodyGid, 0660, otherGid,
          QStringLiteral("You are not allowed to open %1: it belongs to the group %2, and you are "
                         "not in it.\nYou are already in the group %2, but this session started "
