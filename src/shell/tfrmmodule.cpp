@@ -67,12 +67,13 @@ Combo* EditableCombo(QWidget* parent) {
     return c;
 }
 
-// The width of the longest line of `text`.
+// The width of the longest line of `text`, with a character's room to spare for the margins
+// a selectable label keeps around its text.
 int PlainTextWidth(const QFontMetrics& metrics, const QString& text) {
     int widest = 0;
     for (const QString& line : text.split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    return widest;
+    return widest + metrics.height();
 }
 
 }  // namespace

@@ -161,8 +161,13 @@ bool RunAs(uid_t uid, gid_t gid, const std::function<void()>& body) {
 
 TEST(OpenFailureText, ADeviceTheUserMayNotOpen) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to give a device to another owner and group and then open "
-                        "it as the user nobody";
+        // Without root the refusal itself can still be had: take one's own access away.
+        pvtest::PtyPair pty;
+        ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0), 0);
+        EXPECT_EQ(SerialReason(pty.SlavePath()),
+                  QStringLiteral("You are not allowed to open %1.").arg(Q(pty.SlavePath())));
+        GTEST_SKIP() << "the group cases need root, to give a device to another owner and group "
+                        "and then open it as the user nobody";
     }
     const passwd* nobody = getpwnam("nobody");
     const group* dialout = getgrnam("dialout");
@@ -202,11 +207,13 @@ TEST(OpenFailureText, ADeviceTheUserMayNotOpen) {
         ASSERT_EQ(chmod(path.c_str(), row.mode), 0);
         QString reason;
         bool opened = true;
-        ASSERT_TRUE(RunAs(nobodyUid, row.runAsGroup, [&] {
-            pv::SerialLink link;
-            opened = link.Open(path, "9600,n,8,1");
-            reason = pv::OpenFailureText(link.LastOpenFailure(), 0);
-        }));
+        if (!RunAs(nobodyUid, row.runAsGroup, [&] {
+                pv::SerialLink link;
+                opened = link.Open(path, "9600,n,8,1");
+                reason = pv::OpenFailureText(link.LastOpenFailure(), 0);
+            })) {
+            GTEST_SKIP() << "root here may not change a thread's user (no CAP_SETUID)";
+        }
         EXPECT_FALSE(opened);
         EXPECT_EQ(reason, row.expected.arg(Q(path)));
     }
