@@ -46,15 +46,18 @@ LanguageTextTable Build() {
         Texts(u"You are not allowed to open %1: it belongs to the group %2, and you are not in it.",
               u"您没有打开 %1 的权限：它属于 %2 组，而您不在该组中。",
               u"您沒有開啟 %1 的權限：它屬於 %2 群組，而您不在該群組中。");
+    t.strReasonAccessSession = Texts(
+        u"You are not allowed to open %1: it belongs to the group %2, which you joined after "
+        u"this session started.",
+        u"您没有打开 %1 的权限：它属于 %2 组，而您是在当前会话开始之后才加入该组的。",
+        u"您沒有開啟 %1 的權限：它屬於 %2 群組，而您是在目前工作階段開始之後才加入該群組的。");
     t.strHintJoinGroup = Texts(
         u"To join it, run this command, then log out and log in again:\nsudo usermod -aG %1 $USER",
         u"要加入该组，请运行下面的命令，然后注销并重新登录：\nsudo usermod -aG %1 $USER",
         u"若要加入該群組，請執行下列指令，然後登出再重新登入：\nsudo usermod -aG %1 $USER");
-    t.strHintLogInAgain = Texts(
-        u"You are already in the group %1, but this session started before you joined it: "
-        u"log out and log in again.",
-        u"您已在 %1 组中，但当前会话是在加入该组之前开始的：请注销并重新登录。",
-        u"您已在 %1 群組中，但目前的工作階段是在加入之前開始的：請登出再重新登入。");
+    t.strHintLogInAgain = Texts(u"Log out and log in again to use the new group.",
+                                u"请注销并重新登录，使新的组成员身份生效。",
+                                u"請登出再重新登入，讓新的群組成員身分生效。");
     t.strReasonHeld = Texts(u"%1 is in use by another program.", u"%1 正被其他程序占用。",
                             u"%1 正由其他程式使用中。");
     t.strReasonHeldByProcess =

@@ -37,8 +37,9 @@ struct LanguageTextTable {
     LanguageText strHintNoDevice;
     LanguageText strReasonAccessDenied;   // %1 device path
     LanguageText strReasonAccessGroup;    // %1 device path, %2 group
+    LanguageText strReasonAccessSession;  // %1 device path, %2 group
     LanguageText strHintJoinGroup;        // %1 group
-    LanguageText strHintLogInAgain;       // %1 group
+    LanguageText strHintLogInAgain;
     LanguageText strReasonHeld;           // %1 device path
     LanguageText strReasonHeldByProcess;  // %1 device path, %2 process id
     LanguageText strReasonHeldByProgram;  // %1 device path, %2 program, %3 process id

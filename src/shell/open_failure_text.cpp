@@ -45,9 +45,13 @@ QString OpenFailureText(const OpenFailure& f, int languageIndex) {
                 reason = text(t.strReasonAccessDenied).arg(path);
             } else {
                 const QString group = Local(f.group);
-                reason = text(t.strReasonAccessGroup).arg(path, group);
-                hint =
-                    text(f.groupNeedsLogin ? t.strHintLogInAgain : t.strHintJoinGroup).arg(group);
+                if (f.groupNeedsLogin) {
+                    reason = text(t.strReasonAccessSession).arg(path, group);
+                    hint = text(t.strHintLogInAgain);
+                } else {
+                    reason = text(t.strReasonAccessGroup).arg(path, group);
+                    hint = text(t.strHintJoinGroup).arg(group);
+                }
             }
             break;
         case Kind::Held:

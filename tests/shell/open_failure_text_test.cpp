@@ -191,9 +191,9 @@ TEST(OpenFailureText, ADeviceTheUserMayNotOpen) {
          "it.\nTo join it, run this command, then log out and log in again:\n"
          "sudo usermod -aG dialout $USER"},
         {"listed in the group, but not this session", nobodyGid, 0660, otherGid,
-         QStringLiteral("You are not allowed to open %1: it belongs to the group %2, and you are "
-                        "not in it.\nYou are already in the group %2, but this session started "
-                        "before you joined it: log out and log in again.")
+         QStringLiteral("You are not allowed to open %1: it belongs to the group %2, which you "
+                        "joined after this session started.\nLog out and log in again to use "
+                        "the new group.")
              .arg(QStringLiteral("%1"), QString::fromLocal8Bit(getgrgid(nobodyGid)->gr_name))},
         {"the group cannot write it: no group to name", dialoutGid, 0640, nobodyGid,
          "You are not allowed to open %1."},
