@@ -1,7 +1,5 @@
 #include "open_failure_text.h"
 
-#include <QStringList>
-
 #include "lang/captions.h"
 
 namespace pv {
