@@ -142,6 +142,37 @@ TEST(OpenFailureText, OneReasonInEachLanguage) {
     EXPECT_EQ(pv::OpenFailureText(link.LastOpenFailure(), 1), "");
 }
 
+// Failures a test cannot make for real here: another user's holder, no route, a bare errno.
+TEST(OpenFailureText, WhatTheSystemDidNotSayIsNotMadeUp) {
+    using Kind = pv::OpenFailure::Kind;
+    auto failure = [](Kind kind) {
+        pv::OpenFailure f;
+        f.kind = kind;
+        f.path = "/dev/ttyUSB0";
+        f.address = "10.0.0.9";
+        f.port = 502;
+        return f;
+    };
+    pv::OpenFailure unknownHolder = failure(Kind::Held);
+    pv::OpenFailure namelessHolder = failure(Kind::Held);
+    namelessHolder.holderPid = 4321;
+    pv::OpenFailure netError = failure(Kind::System);
+    netError.path.clear();
+    netError.error = EACCES;
+    EXPECT_EQ(pv::OpenFailureText(unknownHolder, 0),
+              "/dev/ttyUSB0 is in use by another program.\n" + kHeldHint);
+    EXPECT_EQ(pv::OpenFailureText(namelessHolder, 0),
+              "/dev/ttyUSB0 is in use by process 4321.\n" + kHeldHint);
+    const QString network =
+        QStringLiteral("\nCheck the network cable and this computer's network settings.");
+    EXPECT_EQ(pv::OpenFailureText(failure(Kind::HostUnreachable), 0),
+              "There is no route to the host 10.0.0.9." + network);
+    EXPECT_EQ(pv::OpenFailureText(failure(Kind::NetworkDown), 0),
+              "The network is down, or has no route to 10.0.0.9." + network);
+    EXPECT_EQ(pv::OpenFailureText(netError, 0),
+              "10.0.0.9:502 could not be opened. The system reported: " + qt_error_string(EACCES));
+}
+
 // Runs `body` on a thread of its own whose credentials are dropped to `uid`/`gid` with no
 // supplementary groups. The raw system calls change that thread alone (the C library's
 // wrappers would change the whole test process), and with them it loses root's right to
