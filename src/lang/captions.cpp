@@ -33,6 +33,77 @@ LanguageTextTable Build() {
     t.strAboutText = Texts(u"This tool support net and serial communication test.",
                            u"本程式为通讯测试程式，提供网路与串口通讯测试使用。",
                            u"本程式為通訊測試程式，提供網路與串口通訊測試使用。");
+
+    t.strReasonNoDevice =
+        Texts(u"There is no device %1.", u"设备 %1 不存在。", u"裝置 %1 不存在。");
+    t.strHintNoDevice = Texts(
+        u"Check that the adapter is plugged in; the port list shows the ports the system has now.",
+        u"请检查适配器是否已插好；端口列表显示的是系统当前的端口。",
+        u"請確認轉接器已插好；連接埠清單列出的是系統目前的連接埠。");
+    t.strReasonAccessDenied = Texts(u"You are not allowed to open %1.", u"您没有打开 %1 的权限。",
+                                    u"您沒有開啟 %1 的權限。");
+    t.strReasonAccessGroup =
+        Texts(u"You are not allowed to open %1: it belongs to the group %2, and you are not in it.",
+              u"您没有打开 %1 的权限：它属于 %2 组，而您不在该组中。",
+              u"您沒有開啟 %1 的權限：它屬於 %2 群組，而您不在該群組中。");
+    t.strReasonAccessSession = Texts(
+        u"You are not allowed to open %1: it belongs to the group %2, which you joined after "
+        u"this session started.",
+        u"您没有打开 %1 的权限：它属于 %2 组，而您是在当前会话开始之后才加入该组的。",
+        u"您沒有開啟 %1 的權限：它屬於 %2 群組，而您是在目前工作階段開始之後才加入該群組的。");
+    t.strHintJoinGroup = Texts(
+        u"To join it, run this command, then log out and log in again:\nsudo usermod -aG %1 $USER",
+        u"要加入该组，请运行下面的命令，然后注销并重新登录：\nsudo usermod -aG %1 $USER",
+        u"若要加入該群組，請執行下列指令，然後登出再重新登入：\nsudo usermod -aG %1 $USER");
+    t.strHintLogInAgain = Texts(u"Log out and log in again to use the new group.",
+                                u"请注销并重新登录，使新的组成员身份生效。",
+                                u"請登出再重新登入，讓新的群組成員身分生效。");
+    t.strReasonHeld = Texts(u"%1 is in use by another program.", u"%1 正被其他程序占用。",
+                            u"%1 正由其他程式使用中。");
+    t.strReasonHeldByProcess =
+        Texts(u"%1 is in use by process %2.", u"%1 正被进程 %2 占用。", u"%1 正由行程 %2 使用中。");
+    t.strReasonHeldByProgram =
+        Texts(u"%1 is in use by %2 (process %3).", u"%1 正被 %2（进程 %3）占用。",
+              u"%1 正由 %2（行程 %3）使用中。");
+    t.strHintHeld = Texts(u"Close that program, or choose another port.",
+                          u"请关闭该程序，或选择其他端口。", u"請關閉該程式，或選擇其他連接埠。");
+    t.strReasonDirectory = Texts(u"%1 is a folder, not a serial port.", u"%1 是文件夹，不是串口。",
+                                 u"%1 是資料夾，不是序列埠。");
+    t.strReasonPlainFile = Texts(u"%1 is an ordinary file, not a serial port.",
+                                 u"%1 是普通文件，不是串口。", u"%1 是一般檔案，不是序列埠。");
+    t.strReasonNotSerial = Texts(u"%1 is not a serial port.", u"%1 不是串口。", u"%1 不是序列埠。");
+    t.strHintNotSerial = Texts(u"Choose a port from the list, or type a name such as ttyUSB0.",
+                               u"请从列表中选择端口，或输入端口名，例如 ttyUSB0。",
+                               u"請從清單中選擇連接埠，或輸入名稱，例如 ttyUSB0。");
+    t.strReasonBadAddress = Texts(u"\"%1\" is not an IPv4 address.", u"“%1”不是有效的 IPv4 地址。",
+                                  u"「%1」不是有效的 IPv4 位址。");
+    t.strHintBadAddress =
+        Texts(u"Type four numbers from 0 to 255 separated by dots, such as 192.168.1.101.",
+              u"请输入四个 0 到 255 之间的数字，用点分隔，例如 192.168.1.101。",
+              u"請輸入四個介於 0 到 255 的數字，以點分隔，例如 192.168.1.101。");
+    t.strReasonRefused = Texts(u"%1 refused the connection: nothing is listening on that port.",
+                               u"%1 拒绝了连接：该端口上没有程序在监听。",
+                               u"%1 拒絕連線：該連接埠上沒有程式在接聽。");
+    t.strHintRefused =
+        Texts(u"Check the port number, and that the server on the device is running.",
+              u"请检查端口号，并确认设备上的服务端已经运行。",
+              u"請檢查連接埠號碼，並確認裝置上的伺服器已在執行。");
+    t.strReasonNoAnswer = Texts(u"%1 did not answer within %2 seconds.", u"%1 在 %2 秒内没有响应。",
+                                u"%1 在 %2 秒內沒有回應。");
+    t.strHintNoAnswer =
+        Texts(u"Check the address, and that the device is switched on and connected.",
+              u"请检查地址，并确认设备已开机并已连入网络。",
+              u"請檢查位址，並確認裝置已開機並已連上網路。");
+    t.strReasonHostUnreachable =
+        Texts(u"There is no route to the host %1.", u"无法到达主机 %1（没有路由）。",
+              u"無法連到主機 %1（沒有路由）。");
+    t.strReasonNetworkDown =
+        Texts(u"The network is down, or has no route to %1.", u"网络未连接，或没有通往 %1 的路由。",
+              u"網路未連線，或沒有通往 %1 的路由。");
+    t.strHintNetwork = Texts(u"Check the network cable and this computer's network settings.",
+                             u"请检查网线和本机的网络设置。", u"請檢查網路線和本機的網路設定。");
+    t.strReasonSystem = Texts(u"%1 could not be opened. The system reported: %2",
+                              u"无法打开 %1。系统报告：%2", u"無法開啟 %1。系統回報：%2");
     return t;
 }
 

@@ -31,6 +31,33 @@ struct LanguageTextTable {
     LanguageText strClosePort;
     LanguageText strAboutCaption;
     LanguageText strAboutText;
+
+    // Why an open failed, shown below strOpenError; %1, %2, %3 are filled in by the caller.
+    LanguageText strReasonNoDevice;  // %1 device path
+    LanguageText strHintNoDevice;
+    LanguageText strReasonAccessDenied;   // %1 device path
+    LanguageText strReasonAccessGroup;    // %1 device path, %2 group
+    LanguageText strReasonAccessSession;  // %1 device path, %2 group
+    LanguageText strHintJoinGroup;        // %1 group
+    LanguageText strHintLogInAgain;
+    LanguageText strReasonHeld;           // %1 device path
+    LanguageText strReasonHeldByProcess;  // %1 device path, %2 process id
+    LanguageText strReasonHeldByProgram;  // %1 device path, %2 program, %3 process id
+    LanguageText strHintHeld;
+    LanguageText strReasonDirectory;  // %1 path
+    LanguageText strReasonPlainFile;  // %1 path
+    LanguageText strReasonNotSerial;  // %1 path
+    LanguageText strHintNotSerial;
+    LanguageText strReasonBadAddress;  // %1 address as typed
+    LanguageText strHintBadAddress;
+    LanguageText strReasonRefused;  // %1 address:port
+    LanguageText strHintRefused;
+    LanguageText strReasonNoAnswer;  // %1 address:port, %2 seconds
+    LanguageText strHintNoAnswer;
+    LanguageText strReasonHostUnreachable;  // %1 address
+    LanguageText strReasonNetworkDown;      // %1 address
+    LanguageText strHintNetwork;
+    LanguageText strReasonSystem;  // %1 device path or address:port, %2 system's words
 };
 
 const LanguageTextTable& LanguageTexts();

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "open_failure.h"
+
 namespace pv {
 
 // Largest block a single poll hands to the receive views.
@@ -10,12 +12,14 @@ constexpr size_t kPollBufferSize = 1024;
 
 // What both link kinds offer the window once open. Opening differs per kind, so it is
 // not part of this interface. No operation reports an error to the user: the window
-// only learns whether an open succeeded and whether a poll brought bytes.
+// learns whether an open succeeded, why it did not, and whether a poll brought bytes.
 class Link {
   public:
     virtual ~Link() = default;
 
     virtual bool IsOpen() const = 0;
+    // Why the last open failed; kind None after a successful one.
+    virtual const OpenFailure& LastOpenFailure() const = 0;
     // Releases the device or socket. Harmless when nothing is open.
     virtual void Close() = 0;
     // Sends every byte of the block, in order, of any length. Sends nothing while closed.

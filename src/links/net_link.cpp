@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -19,15 +20,9 @@ bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Closes the descriptor without letting close() disturb the caller's errno.
-void CloseQuietly(int fd) {
-    int saved = errno;
-    ::close(fd);
-    errno = saved;
-}
-
-// Waits for a non-blocking connect to finish; true when it succeeded within `timeout`.
-bool FinishConnect(int fd, std::chrono::milliseconds timeout) {
+// Waits for a non-blocking connect to finish within `timeout`; 0 when it succeeded, otherwise
+// the reason as an errno (ETIMEDOUT when the bound ran out).
+int FinishConnect(int fd, std::chrono::milliseconds timeout) {
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -38,15 +33,45 @@ bool FinishConnect(int fd, std::chrono::milliseconds timeout) {
         int r = ::poll(&p, 1, left.count() > INT_MAX ? INT_MAX : static_cast<int>(left.count()));
         if (r < 0 && errno == EINTR)
             continue;  // a signal cut the wait short: wait out what remains of it
-        if (r <= 0)
-            return false;  // no answer in time, or poll itself failed
+        if (r < 0)
+            return errno;
+        if (r == 0)
+            return ETIMEDOUT;
         break;
     }
     int error = 0;
     socklen_t size = sizeof error;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
-        return false;
-    return error == 0;
+        return errno;
+    return error;
+}
+
+OpenFailure ConnectFailure(int error, const std::string& ip, uint16_t port,
+                           std::chrono::milliseconds waited) {
+    using Kind = OpenFailure::Kind;
+    OpenFailure f;
+    f.error = error;
+    f.address = ip;
+    f.port = port;
+    switch (error) {
+        case ECONNREFUSED:
+            f.kind = Kind::Refused;
+            break;
+        case ETIMEDOUT:
+            f.kind = Kind::NoAnswer;
+            f.waitedMs = static_cast<long>(waited.count());
+            break;
+        case EHOSTUNREACH:
+            f.kind = Kind::HostUnreachable;
+            break;
+        case ENETUNREACH:
+        case ENETDOWN:
+            f.kind = Kind::NetworkDown;
+            break;
+        default:
+            f.kind = Kind::System;
+    }
+    return f;
 }
 
 }  // namespace
@@ -88,25 +113,43 @@ NetLink::~NetLink() {
 }
 
 bool NetLink::Open(const std::string& ip, const std::string& port) {
+    failure_ = OpenFailure{};
     uint32_t address = ParseNetAddress(ip);
     // inet_addr answers an unreadable text with the broadcast address: only the text that
     // really names it may go on to a connect.
-    if (address == INADDR_NONE && ip != "255.255.255.255")
+    if (address == INADDR_NONE && ip != "255.255.255.255") {
+        failure_.kind = OpenFailure::Kind::BadAddress;
+        failure_.address = ip;
         return false;
+    }
 
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    if (fd < 0) {
+        failure_.kind = OpenFailure::Kind::System;
+        failure_.error = errno;
+        failure_.address = ip;
+        failure_.port = ParseNetPort(port);
         return false;
+    }
 
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = address;
     to.sin_port = htons(ParseNetPort(port));
 
+    const auto started = std::chrono::steady_clock::now();
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
         // EINTR leaves the connect going on in the background, just like EINPROGRESS.
-        if ((errno != EINPROGRESS && errno != EINTR) || !FinishConnect(fd, connectTimeout_)) {
-            CloseQuietly(fd);
+        int error = errno;
+        if (error == EINPROGRESS || error == EINTR)
+            error = FinishConnect(fd, connectTimeout_);
+        if (error != 0) {
+            // The bound when it ran out, or the time the system gave up by itself.
+            const auto waited =
+                std::min(connectTimeout_, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - started));
+            failure_ = ConnectFailure(error, ip, ntohs(to.sin_port), waited);
+            ::close(fd);
             return false;
         }
     }

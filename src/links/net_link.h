@@ -25,6 +25,7 @@ class NetLink : public Link {
     bool Open(const std::string& ip, const std::string& port);
 
     bool IsOpen() const override { return sock_ >= 0; }
+    const OpenFailure& LastOpenFailure() const override { return failure_; }
     void Close() override;
     void Write(const uint8_t* data, size_t length) override;
     // Takes at most 1024 bytes of what has arrived; the rest waits in the kernel.
@@ -39,6 +40,7 @@ class NetLink : public Link {
     int sock_ = -1;
     bool hungUp_ = false;
     std::chrono::milliseconds connectTimeout_{21000};
+    OpenFailure failure_;
 };
 
 }  // namespace pv

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "custom_rate.h"
+#include "device_probe.h"
 #include "fd_io.h"
 #include "line_settings.h"
 
@@ -80,16 +81,17 @@ pid_t LockOwner(const std::string& lockPath) {
     return 0;
 }
 
-bool LockedByOtherProcess(const std::string& devicePath) {
+// The live process, other than this one, whose lock file claims the device; 0 when none.
+pid_t LockingProcess(const std::string& devicePath) {
     std::string base = devicePath.substr(devicePath.rfind('/') + 1);
     for (const auto& dir : LockDirectories()) {
         pid_t pid = LockOwner(dir + "/LCK.." + base);
         if (pid <= 0 || pid == ::getpid())
             continue;
         if (::kill(pid, 0) == 0 || errno == EPERM)
-            return true;
+            return pid;
     }
-    return false;
+    return 0;
 }
 
 }  // namespace
@@ -122,17 +124,23 @@ SerialLink::~SerialLink() {
 
 bool SerialLink::Open(const std::string& name, const std::string& settings) {
     Close();
+    failure_ = OpenFailure{};
     const std::string path = DevicePathFor(name);
-    if (LockedByOtherProcess(path))
+    if (pid_t holder = LockingProcess(path)) {
+        failure_ = HeldBy(path, holder);
         return false;
+    }
 
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        failure_ = DescribeOpenError(path, errno);
         return false;
+    }
     termios found{};
     // The flock comes before TIOCEXCL so that a port held by someone else is left exactly as
     // they set it; root passes TIOCEXCL, so the flock is what keeps a second opener out.
     if (::tcgetattr(fd, &found) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        failure_ = DescribeUnusableDevice(path, fd, errno);
         ::close(fd);
         return false;
     }

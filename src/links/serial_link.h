@@ -27,6 +27,7 @@ class SerialLink : public Link {
     bool Open(const std::string& name, const std::string& settings);
 
     bool IsOpen() const override { return fd_ >= 0; }
+    const OpenFailure& LastOpenFailure() const override { return failure_; }
     void Close() override;
     void Write(const uint8_t* data, size_t length) override;
     // Reads at most 1023 bytes; with 1024 or more waiting, the input queue is thrown away.
@@ -46,6 +47,7 @@ class SerialLink : public Link {
     // The rate found at open, read separately: a rate outside the termios constants does not
     // survive a round trip through termios.
     std::optional<uint32_t> savedRate_;
+    OpenFailure failure_;
 };
 
 // Resolves a typed port name to a device path: a name with '/' is a path, a bare name

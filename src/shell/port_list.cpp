@@ -26,27 +26,53 @@ QString TrimControls(const QString& name) {
 
 }  // namespace
 
-QStringList SystemPortNames() {
-    QStringList names;
+PortEntries::PortEntries(const QStringList& names) {
+    entries.reserve(names.size());
+    for (const QString& name : names) {
+        entries.append({name, QString()});
+    }
+}
+
+PortEntries SystemPorts() {
+    PortEntries found;
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    names.reserve(ports.size());
+    found.entries.reserve(ports.size());
     for (const QSerialPortInfo& port : ports) {
-        names.append(port.portName());
+        found.entries.append({port.portName(), port.description()});
+    }
+    return found;
+}
+
+QList<PortEntry> BuildPortEntries(const PortEnumerator& enumerate) {
+    QList<PortEntry> result;
+    try {
+        for (const PortEntry& port : enumerate().entries) {
+            result.append({QString::fromLocal8Bit(TrimControls(port.name).toLocal8Bit()),
+                           port.description.simplified()});
+        }
+    } catch (...) {
+        // A failing enumeration must not take the window with it: offer what came before.
+    }
+    if (result.isEmpty()) {
+        for (int i = 1; i <= 16; ++i) {
+            result.append({QStringLiteral("COM%1").arg(i), QString()});
+        }
+    }
+    return result;
+}
+
+QStringList BuildPortList(const PortEnumerator& enumerate) {
+    QStringList names;
+    for (const PortEntry& port : BuildPortEntries(enumerate)) {
+        names.append(port.name);
     }
     return names;
 }
 
-QStringList BuildPortList(const PortEnumerator& enumerate) {
-    QStringList result;
-    for (const QString& name : enumerate()) {
-        result.append(QString::fromLocal8Bit(TrimControls(name).toLocal8Bit()));
-    }
-    if (result.isEmpty()) {
-        for (int i = 1; i <= 16; ++i) {
-            result.append(QStringLiteral("COM%1").arg(i));
-        }
-    }
-    return result;
+QString PortToolTip(const PortEntry& entry) {
+    if (entry.description.isEmpty())
+        return {};
+    return entry.name + QStringLiteral(" - ") + entry.description;
 }
 
 }  // namespace pv

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,12 +17,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "lang/captions.h"
 #include "language_font.h"
+#include "open_failure_text.h"
+#include "port_combo.h"
 #include "recv_view.h"
 #include "views/send_composer.h"
 
@@ -52,12 +59,22 @@ QLabel* RightLabel(const QString& text, QWidget* parent) {
     return l;
 }
 
-QComboBox* EditableCombo(QWidget* parent) {
-    auto* c = new QComboBox(parent);
+template <typename Combo = QComboBox>
+Combo* EditableCombo(QWidget* parent) {
+    auto* c = new Combo(parent);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);  // typed text stays text, never a new item
     c->setCompleter(nullptr);                 // and is never completed to an item
     return c;
+}
+
+// The width of the longest line of `text`, with a character's room to spare for the margins
+// a selectable label keeps around its text.
+int PlainTextWidth(const QFontMetrics& metrics, const QString& text) {
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest + metrics.height();
 }
 
 }  // namespace
@@ -112,7 +129,8 @@ void TfrmModule::BuildControls() {
     tsCom = new QWidget;
     lblSpeed = Place(RightLabel(QStringLiteral("Speed:"), tsCom), 0, 45, 71, 28);
     lblPort = Place(RightLabel(QStringLiteral("Port:"), tsCom), 0, 9, 71, 28);
-    cmbPort = Place(EditableCombo(tsCom), 80, 5, 225, 24);
+    auto* portCombo = Place(EditableCombo<PortCombo>(tsCom), 80, 5, 225, 24);
+    cmbPort = portCombo;
     cmbBaudrate = Place(EditableCombo(tsCom), 80, 43, 225, 24);
     pcPort->addTab(tsCom, QStringLiteral("COM"));
 
@@ -178,6 +196,7 @@ void TfrmModule::BuildControls() {
     connect(moRecv, &RecvView::doubleClicked, this, &TfrmModule::moRecvDblClick);
     connect(moRecvHex, &RecvView::doubleClicked, this, &TfrmModule::moRecvHexDblClick);
     connect(PortPoll, &PollGate::tick, this, &TfrmModule::tmrPortTimer);
+    connect(portCombo, &PortCombo::popupAboutToShow, this, &TfrmModule::RefreshPortList);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -344,13 +363,26 @@ void TfrmModule::btnOpenClick() {
     } else {
         PortOpened = 0;
         const LanguageTextTable& t = LanguageTexts();
-        ShowBox(t.strErrorCaption[LanguageIndex], t.strOpenError[LanguageIndex]);
+        ShowBox(t.strErrorCaption[LanguageIndex], t.strOpenError[LanguageIndex],
+                OpenFailureText(ActiveLink().LastOpenFailure(), LanguageIndex));
     }
 }
 
-void TfrmModule::ShowBox(const QString& caption, const QString& text) {
+void TfrmModule::ShowBox(const QString& caption, const QString& text, const QString& detail) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // a plain box: no picture anywhere
+    if (!detail.isEmpty()) {
+        box.setInformativeText(detail);
+        // The detail carries typed names and paths: never let one read as markup.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::PlainText);
+            // Wide enough that a command in it stays on one line, and it can be copied.
+            label->setMinimumWidth(std::min(PlainTextWidth(label->fontMetrics(), detail), 600));
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        } else {
+            box.setInformativeText(Qt::convertFromPlainText(detail));
+        }
+    }
     box.exec();
 }
 
@@ -500,9 +532,64 @@ void TfrmModule::SaveLanguage() {
 }
 
 void TfrmModule::FillPortList() {
-    cmbPort->clear();
-    cmbPort->addItems(BuildPortList(enumeratePorts_));
+    SetPortItems(BuildPortEntries(enumeratePorts_));
     cmbPort->setCurrentIndex(0);
+}
+
+void TfrmModule::SetPortItems(const QList<PortEntry>& ports) {
+    cmbPort->clear();
+    for (const PortEntry& port : ports) {
+        cmbPort->addItem(port.name);
+        const QString tip = PortToolTip(port);
+        if (!tip.isEmpty())
+            cmbPort->setItemData(cmbPort->count() - 1, tip, Qt::ToolTipRole);
+    }
+}
+
+bool TfrmModule::PortItemsAre(const QList<PortEntry>& ports) const {
+    if (cmbPort->count() != ports.size())
+        return false;
+    for (int i = 0; i < cmbPort->count(); ++i) {
+        if (cmbPort->itemText(i) != ports[i].name ||
+            cmbPort->itemData(i, Qt::ToolTipRole).toString() != PortToolTip(ports[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmModule::RefreshPortList() {
+    const QList<PortEntry> ports = BuildPortEntries(enumeratePorts_);
+    if (PortItemsAre(ports))
+        return;
+    // Replacing the items moves the current index, which rewrites the field: put back what
+    // the user had there, caret and selection included.
+    QLineEdit* edit = cmbPort->lineEdit();
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    const int selectionStart = edit->selectionStart();
+    const int selectionLength = edit->selectionLength();
+    const QSignalBlocker quiet(cmbPort);
+    SetPortItems(ports);
+    cmbPort->setCurrentIndex(
+        std::max(0, cmbPort->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive)));
+    cmbPort->setEditText(text);
+    if (selectionStart >= 0)
+        edit->setSelection(selectionStart, selectionLength);
+    else
+        edit->setCursorPosition(cursor);
+}
+
+void TfrmModule::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(e);
+    const bool restored =
+        (change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized);
+    // While a link is open its page is locked, and the drop-down reads the list anyway.
+    if (restored && openTag_ == 0)
+        RefreshPortList();
 }
 
 // ---- language ---------------------------------------------------------------------------

@@ -34,7 +34,7 @@ class RecvView;
 class TfrmModule : public QMainWindow, private ReceiveSink {
     Q_OBJECT
   public:
-    explicit TfrmModule(PortEnumerator enumeratePorts = SystemPortNames, QWidget* parent = nullptr);
+    explicit TfrmModule(PortEnumerator enumeratePorts = SystemPorts, QWidget* parent = nullptr);
     ~TfrmModule() override;
 
     static const QColor clSkyBlue;
@@ -112,6 +112,8 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     void SavePortSettings();
     void SaveLanguage();
     void FillPortList();
+    // Reads the port list again; the text in cmbPort stays as it is.
+    void RefreshPortList();
     void SetLanguageFont(QWidget* target);
 
     // State.
@@ -132,6 +134,7 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
 
   protected:
     void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
@@ -143,7 +146,9 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     void TrimView(RecvView* view, int& lineCount);
     void SetBase(QWidget* w, const QColor& c);
     void SwitchLanguage(int index, const QString& flag);
-    void ShowBox(const QString& caption, const QString& text);
+    void ShowBox(const QString& caption, const QString& text, const QString& detail = {});
+    void SetPortItems(const QList<PortEntry>& ports);
+    bool PortItemsAre(const QList<PortEntry>& ports) const;
 
     // ReceiveSink
     void Append(View view, const QString& chars) override;

@@ -96,6 +96,57 @@ TEST(Captions, IssueExamplesReadAsGiven) {
     }
 }
 
+// The reasons an open failed are filled in with paths, names and numbers: every language
+// must take the same ones, or a translation would drop or misplace them.
+TEST(Captions, ReasonTextsTakeTheSameArgumentsInEveryLanguage) {
+    const pv::LanguageText T::*const reasons[] = {
+        &T::strReasonNoDevice,
+        &T::strHintNoDevice,
+        &T::strReasonAccessDenied,
+        &T::strReasonAccessGroup,
+        &T::strReasonAccessSession,
+        &T::strHintJoinGroup,
+        &T::strHintLogInAgain,
+        &T::strReasonHeld,
+        &T::strReasonHeldByProcess,
+        &T::strReasonHeldByProgram,
+        &T::strHintHeld,
+        &T::strReasonDirectory,
+        &T::strReasonPlainFile,
+        &T::strReasonNotSerial,
+        &T::strHintNotSerial,
+        &T::strReasonBadAddress,
+        &T::strHintBadAddress,
+        &T::strReasonRefused,
+        &T::strHintRefused,
+        &T::strReasonNoAnswer,
+        &T::strHintNoAnswer,
+        &T::strReasonHostUnreachable,
+        &T::strReasonNetworkDown,
+        &T::strHintNetwork,
+        &T::strReasonSystem,
+    };
+    static const QRegularExpression marker(QStringLiteral("%\\d"));
+    auto markers = [](const QString& text) {
+        QStringList found;
+        for (auto it = marker.globalMatch(text); it.hasNext();)
+            found << it.next().captured();
+        found.sort();
+        return found;
+    };
+    const T& table = pv::LanguageTexts();
+    for (size_t i = 0; i < std::size(reasons); ++i) {
+        const pv::LanguageText& texts = table.*(reasons[i]);
+        SCOPED_TRACE(texts[0].toStdString());
+        for (int language = 0; language < 3; ++language) {
+            EXPECT_FALSE(texts[language].isEmpty()) << language;
+            EXPECT_EQ(markers(texts[language]), markers(texts[0])) << language;
+        }
+        EXPECT_NE(texts[1], texts[0]);
+        EXPECT_NE(texts[2], texts[1]);
+    }
+}
+
 TEST(LanguageFonts, RowsConvert) {
     struct Case {
         int index;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,27 @@ TEST(PortList, BuildsTheOfferedNames) {
     }
 }
 
+TEST(PortList, DescriptionsBecomeToolTipsBesideTheBareName) {
+    const QList<pv::PortEntry> found = {{" ttyUSB0\n", " FT232R  USB UART "}, {"ttyS0", ""}};
+    const QList<pv::PortEntry> offered = pv::BuildPortEntries([&] { return found; });
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered[0].name, "ttyUSB0");
+    EXPECT_EQ(pv::PortToolTip(offered[0]), "ttyUSB0 - FT232R USB UART");
+    EXPECT_EQ(offered[1].name, "ttyS0");
+    EXPECT_EQ(pv::PortToolTip(offered[1]), "");
+}
+
+TEST(PortList, AFailingEnumerationGivesTheFallback) {
+    const QStringList offered =
+        pv::BuildPortList([]() -> pv::PortEntries { throw std::runtime_error("udev gone"); });
+    EXPECT_EQ(offered, Fallback());
+}
+
 TEST(PortList, SystemEnumerationRuns) {
-    QStringList names;
-    EXPECT_NO_THROW(names = pv::SystemPortNames());
-    for (const QString& name : names) {
-        EXPECT_FALSE(name.startsWith('/')) << name.toStdString();
+    pv::PortEntries found;
+    EXPECT_NO_THROW(found = pv::SystemPorts());
+    for (const pv::PortEntry& port : found.entries) {
+        EXPECT_FALSE(port.name.startsWith('/')) << port.name.toStdString();
     }
     EXPECT_NO_THROW(pv::BuildPortList());
 }

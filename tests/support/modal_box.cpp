@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTimer>
 
 namespace pvtest {
@@ -19,6 +20,11 @@ BoxSeen CloseNextBox(const std::function<void()>& action, int timeoutMs) {
             seen.shown = true;
             seen.title = box->windowTitle();
             seen.text = box->text();
+            seen.detail = box->informativeText();
+            for (const QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text() == seen.detail && !seen.detail.isEmpty())
+                    seen.detailPlain = label->textFormat() == Qt::PlainText;
+            }
             seen.icon = box->icon();
             seen.buttonCount = static_cast<int>(box->buttons().size());
             seen.okButton = box->button(QMessageBox::Ok) != nullptr;

@@ -12,6 +12,8 @@ struct BoxSeen {
     bool shown = false;
     QString title;
     QString text;
+    QString detail;           // the text below the main text
+    bool detailPlain = true;  // the detail is shown as plain text, never as markup
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttonCount = 0;
     bool okButton = false;

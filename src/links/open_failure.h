@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pv {
+
+// Why the last open of a link failed, as the system told it at that moment. The open itself
+// still answers only yes or no; the window reads this beside the answer to tell the user why.
+struct OpenFailure {
+    enum class Kind {
+        None,             // the last open succeeded, or none was made
+        NoDevice,         // nothing at `path`, or no device behind the node
+        AccessDenied,     // the system refused `path`; `group` is set when joining it would help
+        Held,             // someone else holds `path`; `holderPid` and `holderName` when known
+        Directory,        // `path` is a folder
+        PlainFile,        // `path` is an ordinary file
+        NotSerial,        // `path` is another kind of device or file, not a serial port
+        BadAddress,       // `address` is no IPv4 address
+        Refused,          // nothing listens at `address`:`port`
+        NoAnswer,         // `address`:`port` gave no answer for `waitedMs`
+        HostUnreachable,  // no route to the host `address`
+        NetworkDown,      // the network is down or has no route towards `address`
+        System,           // anything else; `error` holds the system's error number
+    };
+
+    Kind kind = Kind::None;
+    int error = 0;  // the errno behind it, 0 when none applies
+
+    // Serial.
+    std::string path;              // the device path that was tried
+    std::string group;             // AccessDenied: the device's group, when it grants access
+    bool groupNeedsLogin = false;  // the user is listed in `group`, but this session predates it
+    int holderPid = 0;             // Held: the holder's process id, 0 when the system does not say
+    std::string holderName;        // Held: the holder's process name, empty when unreadable
+
+    // Network.
+    std::string address;
+    uint16_t port = 0;
+    long waitedMs = 0;  // NoAnswer: how long the connect was given
+};
+
+}  // namespace pv

@@ -1,0 +1,105 @@
+#include "open_failure_text.h"
+
+#include "lang/captions.h"
+
+namespace pv {
+
+namespace {
+
+QString Local(const std::string& text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Seconds to a tenth, without a trailing ".0": "21", "0.3", "2.5".
+QString Seconds(long ms) {
+    const long tenths = (ms + 50) / 100;
+    QString text = QString::number(tenths / 10);
+    if (tenths % 10 != 0)
+        text += QLatin1Char('.') + QString::number(tenths % 10);
+    return text;
+}
+
+}  // namespace
+
+QString OpenFailureText(const OpenFailure& f, int languageIndex) {
+    using Kind = OpenFailure::Kind;
+    const LanguageTextTable& t = LanguageTexts();
+    auto text = [&](const LanguageText& entry) { return entry[languageIndex]; };
+    const QString path = Local(f.path);
+    const QString address = Local(f.address);
+    const QString target = address + QLatin1Char(':') + QString::number(f.port);
+
+    QString reason;
+    QString hint;
+    switch (f.kind) {
+        case Kind::None:
+            return {};
+        case Kind::NoDevice:
+            reason = text(t.strReasonNoDevice).arg(path);
+            hint = text(t.strHintNoDevice);
+            break;
+        case Kind::AccessDenied:
+            if (f.group.empty()) {
+                reason = text(t.strReasonAccessDenied).arg(path);
+            } else {
+                const QString group = Local(f.group);
+                if (f.groupNeedsLogin) {
+                    reason = text(t.strReasonAccessSession).arg(path, group);
+                    hint = text(t.strHintLogInAgain);
+                } else {
+                    reason = text(t.strReasonAccessGroup).arg(path, group);
+                    hint = text(t.strHintJoinGroup).arg(group);
+                }
+            }
+            break;
+        case Kind::Held:
+            if (f.holderPid <= 0)
+                reason = text(t.strReasonHeld).arg(path);
+            else if (f.holderName.empty())
+                reason = text(t.strReasonHeldByProcess).arg(path, QString::number(f.holderPid));
+            else
+                reason = text(t.strReasonHeldByProgram)
+                             .arg(path, Local(f.holderName), QString::number(f.holderPid));
+            hint = text(t.strHintHeld);
+            break;
+        case Kind::Directory:
+            reason = text(t.strReasonDirectory).arg(path);
+            hint = text(t.strHintNotSerial);
+            break;
+        case Kind::PlainFile:
+            reason = text(t.strReasonPlainFile).arg(path);
+            hint = text(t.strHintNotSerial);
+            break;
+        case Kind::NotSerial:
+            reason = text(t.strReasonNotSerial).arg(path);
+            hint = text(t.strHintNotSerial);
+            break;
+        case Kind::BadAddress:
+            reason = text(t.strReasonBadAddress).arg(address);
+            hint = text(t.strHintBadAddress);
+            break;
+        case Kind::Refused:
+            reason = text(t.strReasonRefused).arg(target);
+            hint = text(t.strHintRefused);
+            break;
+        case Kind::NoAnswer:
+            reason = text(t.strReasonNoAnswer).arg(target, Seconds(f.waitedMs));
+            hint = text(t.strHintNoAnswer);
+            break;
+        case Kind::HostUnreachable:
+            reason = text(t.strReasonHostUnreachable).arg(address);
+            hint = text(t.strHintNetwork);
+            break;
+        case Kind::NetworkDown:
+            reason = text(t.strReasonNetworkDown).arg(address);
+            hint = text(t.strHintNetwork);
+            break;
+        case Kind::System:
+            reason = text(t.strReasonSystem)
+                         .arg(f.path.empty() ? target : path, qt_error_string(f.error));
+            break;
+    }
+    return hint.isEmpty() ? reason : reason + QLatin1Char('\n') + hint;
+}
+
+}  // namespace pv

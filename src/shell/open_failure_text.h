@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include "links/open_failure.h"
+
+namespace pv {
+
+// The reason an open failed, and a hint where one helps, in the language `languageIndex`,
+// one per line; empty when there is nothing to say (kind None).
+QString OpenFailureText(const OpenFailure& failure, int languageIndex);
+
+}  // namespace pv

@@ -1,0 +1,284 @@
+#include "shell/open_failure_text.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "links/device_probe.h"
+#include "links/net_link.h"
+#include "links/serial_link.h"
+#include "shell/tfrmmodule.h"
+#include "support/fresh_config.h"
+#include "support/loopback_server.h"
+#include "support/modal_box.h"
+#include "support/port_holder.h"
+#include "support/pty_pair.h"
+
+namespace {
+
+const QString kNoDeviceHint = QStringLiteral(
+    "Check that the adapter is plugged in; the port list shows the ports the system has now.");
+const QString kNotSerialHint =
+    QStringLiteral("Choose a port from the list, or type a name such as ttyUSB0.");
+const QString kHeldHint = QStringLiteral("Close that program, or choose another port.");
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString SerialReason(const std::string& name, int language = 0) {
+    pv::SerialLink link;
+    EXPECT_FALSE(link.Open(name, "9600,n,8,1")) << name;
+    return pv::OpenFailureText(link.LastOpenFailure(), language);
+}
+
+QString NetReason(const std::string& ip, const std::string& port,
+                  std::chrono::milliseconds bound = std::chrono::seconds(21)) {
+    pv::NetLink link;
+    link.SetConnectTimeout(bound);
+    EXPECT_FALSE(link.Open(ip, port)) << ip << ":" << port;
+    return pv::OpenFailureText(link.LastOpenFailure(), 0);
+}
+
+// Each row makes the failure for real and reads what the box would say below its text.
+TEST(OpenFailureText, EachFailureSaysWhy) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string plain = folder + "/plain";
+    std::ofstream(plain) << "x";
+
+    pvtest::PtyPair held;
+    pvtest::PortHolder holder(held.SlavePath(), true);
+    ASSERT_GT(holder.Pid(), 0);
+
+    pvtest::PtyPair locked;
+    QTemporaryDir lockDir;
+    const std::string lockName = locked.SlavePath().substr(locked.SlavePath().rfind('/') + 1);
+    std::ofstream(lockDir.filePath(Q("LCK.." + lockName)).toStdString()) << getppid() << "\n";
+    const auto savedLockDirs = pv::SetLockDirectoriesForTest({lockDir.path().toStdString()});
+
+    pvtest::SilentListener silent;
+    const std::string refusing = std::to_string(pvtest::RefusingPort());
+
+    struct Row {
+        const char* label;
+        std::function<QString()> reason;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"missing path", [] { return SerialReason("/dev/portvane-missing"); },
+         "There is no device /dev/portvane-missing.\n" + kNoDeviceHint},
+        {"COM name shows the path it meant", [] { return SerialReason("COM99"); },
+         "There is no device /dev/ttyS98.\n" + kNoDeviceHint},
+        {"directory", [&] { return SerialReason(folder); },
+         Q(folder) + " is a folder, not a serial port.\n" + kNotSerialHint},
+        {"plain file", [&] { return SerialReason(plain); },
+         Q(plain) + " is an ordinary file, not a serial port.\n" + kNotSerialHint},
+        {"/dev/null", [] { return SerialReason("/dev/null"); },
+         "/dev/null is not a serial port.\n" + kNotSerialHint},
+        {"held by another opener", [&] { return SerialReason(held.SlavePath()); },
+         QStringLiteral("%1 is in use by %2 (process %3).\n")
+                 .arg(Q(held.SlavePath()), Q(pv::ProcessName(holder.Pid())))
+                 .arg(holder.Pid()) +
+             kHeldHint},
+        {"lock file of a live process", [&] { return SerialReason(locked.SlavePath()); },
+         QStringLiteral("%1 is in use by %2 (process %3).\n")
+                 .arg(Q(locked.SlavePath()), Q(pv::ProcessName(getppid())))
+                 .arg(getppid()) +
+             kHeldHint},
+        {"refused port", [&] { return NetReason("127.0.0.1", refusing); },
+         Q("127.0.0.1:" + refusing) +
+             " refused the connection: nothing is listening on that port.\n"
+             "Check the port number, and that the server on the device is running."},
+        {"unreadable address", [] { return NetReason("999.1.1.1", "5003"); },
+         "\"999.1.1.1\" is not an IPv4 address.\n"
+         "Type four numbers from 0 to 255 separated by dots, such as 192.168.1.101."},
+        {"no answer within the bound",
+         [&] { return NetReason("127.0.0.1", silent.PortText(), std::chrono::milliseconds(300)); },
+         Q("127.0.0.1:" + silent.PortText()) +
+             " did not answer within 0.3 seconds.\n"
+             "Check the address, and that the device is switched on and connected."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(row.reason(), row.expected);
+    }
+    pv::SetLockDirectoriesForTest(savedLockDirs);
+}
+
+TEST(OpenFailureText, OneReasonInEachLanguage) {
+    const std::string missing = "/dev/portvane-missing";
+    EXPECT_EQ(SerialReason(missing, 0),
+              "There is no device /dev/portvane-missing.\n" + kNoDeviceHint);
+    EXPECT_EQ(SerialReason(missing, 1),
+              QString::fromUtf16(u"设备 /dev/portvane-missing 不存在。\n"
+                                 u"请检查适配器是否已插好；端口列表显示的是系统当前的端口。"));
+    EXPECT_EQ(SerialReason(missing, 2),
+              QString::fromUtf16(u"裝置 /dev/portvane-missing 不存在。\n"
+                                 u"請確認轉接器已插好；連接埠清單列出的是系統目前的連接埠。"));
+    // A successful open leaves nothing to say.
+    pvtest::PtyPair pty;
+    pv::SerialLink link;
+    ASSERT_TRUE(link.Open(pty.SlavePath(), "9600,n,8,1"));
+    EXPECT_EQ(pv::OpenFailureText(link.LastOpenFailure(), 1), "");
+}
+
+// Failures a test cannot make for real here: another user's holder, no route, a bare errno.
+TEST(OpenFailureText, WhatTheSystemDidNotSayIsNotMadeUp) {
+    using Kind = pv::OpenFailure::Kind;
+    auto failure = [](Kind kind) {
+        pv::OpenFailure f;
+        f.kind = kind;
+        f.path = "/dev/ttyUSB0";
+        f.address = "10.0.0.9";
+        f.port = 502;
+        return f;
+    };
+    pv::OpenFailure unknownHolder = failure(Kind::Held);
+    pv::OpenFailure namelessHolder = failure(Kind::Held);
+    namelessHolder.holderPid = 4321;
+    pv::OpenFailure netError = failure(Kind::System);
+    netError.path.clear();
+    netError.error = EACCES;
+    EXPECT_EQ(pv::OpenFailureText(unknownHolder, 0),
+              "/dev/ttyUSB0 is in use by another program.\n" + kHeldHint);
+    EXPECT_EQ(pv::OpenFailureText(namelessHolder, 0),
+              "/dev/ttyUSB0 is in use by process 4321.\n" + kHeldHint);
+    const QString network =
+        QStringLiteral("\nCheck the network cable and this computer's network settings.");
+    EXPECT_EQ(pv::OpenFailureText(failure(Kind::HostUnreachable), 0),
+              "There is no route to the host 10.0.0.9." + network);
+    EXPECT_EQ(pv::OpenFailureText(failure(Kind::NetworkDown), 0),
+              "The network is down, or has no route to 10.0.0.9." + network);
+    EXPECT_EQ(pv::OpenFailureText(netError, 0),
+              "10.0.0.9:502 could not be opened. The system reported: " + qt_error_string(EACCES));
+}
+
+// Runs `body` on a thread of its own whose credentials are dropped to `uid`/`gid` with no
+// supplementary groups. The raw system calls change that thread alone (the C library's
+// wrappers would change the whole test process), and with them it loses root's right to
+// open anything. False when the drop failed.
+bool RunAs(uid_t uid, gid_t gid, const std::function<void()>& body) {
+    bool dropped = false;
+    std::thread worker([&] {
+        dropped = syscall(SYS_setgroups, 0, nullptr) == 0 &&
+                  syscall(SYS_setresgid, gid, gid, gid) == 0 &&
+                  syscall(SYS_setresuid, uid, uid, uid) == 0;
+        if (dropped)
+            body();
+    });
+    worker.join();
+    return dropped;
+}
+
+TEST(OpenFailureText, ADeviceTheUserMayNotOpen) {
+    if (geteuid() != 0) {
+        // Without root the refusal itself can still be had: take one's own access away.
+        pvtest::PtyPair pty;
+        ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0), 0);
+        EXPECT_EQ(SerialReason(pty.SlavePath()),
+                  QStringLiteral("You are not allowed to open %1.").arg(Q(pty.SlavePath())));
+        GTEST_SKIP() << "the group cases need root, to give a device to another owner and group "
+                        "and then open it as the user nobody";
+    }
+    const passwd* nobody = getpwnam("nobody");
+    const group* dialout = getgrnam("dialout");
+    if (nobody == nullptr || dialout == nullptr)
+        GTEST_SKIP() << "needs the user nobody and the group dialout";
+    const uid_t nobodyUid = nobody->pw_uid;
+    const gid_t nobodyGid = nobody->pw_gid;
+    const gid_t dialoutGid = dialout->gr_gid;
+    const gid_t otherGid = 1;  // daemon: neither dialout nor nobody's own group
+
+    struct Row {
+        const char* label;
+        gid_t deviceGroup;
+        mode_t mode;
+        gid_t runAsGroup;
+        QString expected;  // %1 is the device path
+    };
+    const Row rows[] = {
+        {"group grants access: join it", dialoutGid, 0660, nobodyGid,
+         "You are not allowed to open %1: it belongs to the group dialout, and you are not in "
+         "it.\nTo join it, run this command, then log out and log in again:\n"
+         "sudo usermod -aG dialout $USER"},
+        {"listed in the group, but not this session", nobodyGid, 0660, otherGid,
+         QStringLiteral("You are not allowed to open %1: it belongs to the group %2, which you "
+                        "joined after this session started.\nLog out and log in again to use "
+                        "the new group.")
+             .arg(QStringLiteral("%1"), QString::fromLocal8Bit(getgrgid(nobodyGid)->gr_name))},
+        {"the group cannot write it: no group to name", dialoutGid, 0640, nobodyGid,
+         "You are not allowed to open %1."},
+        {"owner only", 0, 0600, nobodyGid, "You are not allowed to open %1."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        pvtest::PtyPair pty;
+        const std::string path = pty.SlavePath();
+        ASSERT_EQ(chown(path.c_str(), 0, row.deviceGroup), 0);
+        ASSERT_EQ(chmod(path.c_str(), row.mode), 0);
+        QString reason;
+        bool opened = true;
+        if (!RunAs(nobodyUid, row.runAsGroup, [&] {
+                pv::SerialLink link;
+                opened = link.Open(path, "9600,n,8,1");
+                reason = pv::OpenFailureText(link.LastOpenFailure(), 0);
+            })) {
+            GTEST_SKIP() << "root here may not change a thread's user (no CAP_SETUID)";
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(reason, row.expected.arg(Q(path)));
+    }
+}
+
+// The box itself: the text stays the old one, the reason comes below it in the language of
+// the window, and a typed name never turns into markup.
+TEST(OpenFailureBox, ShowsTheReasonBelowTheText) {
+    pvtest::FreshConfig config;
+    pv::TfrmModule w([] { return QStringList{}; });
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.mnuSimplified->trigger();
+    w.pcPort->setCurrentWidget(w.tsCom);
+    w.cmbPort->setEditText(QStringLiteral("/dev/<b>portvane</b>"));
+
+    pvtest::BoxSeen box = pvtest::CloseNextBox([&] { w.btnOpen->click(); });
+    ASSERT_TRUE(box.shown);
+    EXPECT_EQ(box.title, QString::fromUtf16(u"错误讯息"));
+    EXPECT_EQ(box.text, QString::fromUtf16(u"开启通讯阜错误!"));
+    EXPECT_EQ(box.detail,
+              QString::fromUtf16(u"设备 /dev/<b>portvane</b> 不存在。\n"
+                                 u"请检查适配器是否已插好；端口列表显示的是系统当前的端口。"));
+    EXPECT_TRUE(box.detailPlain);
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.buttonCount, 1);
+
+    w.mnuEnglish->trigger();
+    w.pcPort->setCurrentWidget(w.tsNet);
+    w.edIP->setText(QStringLiteral("1.2.3.4.5"));
+    box = pvtest::CloseNextBox([&] { w.btnOpen->click(); });
+    EXPECT_EQ(box.text, "Open communication port error!");
+    EXPECT_TRUE(box.detail.startsWith("\"1.2.3.4.5\" is not an IPv4 address."))
+        << box.detail.toStdString();
+}
+
+}  // namespace
