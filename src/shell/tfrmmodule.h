@@ -124,7 +124,6 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
 
     SerialLink& Serial() { return serial_; }
     NetLink& Net() { return net_; }
-    SettingsStore& Store() { return store_; }
 
   protected:
     void showEvent(QShowEvent* e) override;
