@@ -20,7 +20,7 @@
 #include <QTimer>
 
 #include "lang/captions.h"
-#include "language_font.h"
+#include "lang/language_font.h"
 #include "recv_view.h"
 #include "views/send_composer.h"
 
@@ -131,15 +131,17 @@ void TfrmModule::BuildControls() {
     }
     moRecv->SetTerminalKeys(true);
     moRecvHex->SetFramePhase(20);  // half a frame after the text view
-    for (QLineEdit* e : {edSend, edSendHex, edPort})
+    for (QLineEdit* e : {edSend, edSendHex, edPort}) {
         e->setMaxLength(kNoLengthLimit);
+    }
     edSOH->setMaxLength(2);
     edIP->setMaxLength(15);
     chkEOF->setChecked(true);
     cmbPort->addItem(QStringLiteral("COM1"));
     cmbPort->setCurrentIndex(0);
-    for (const char* item : kBaudItems)
+    for (const char* item : kBaudItems) {
         cmbBaudrate->addItem(QString::fromLatin1(item));
+    }
     cmbBaudrate->setCurrentIndex(10);
 
     tmrPort = new QTimer(this);
@@ -187,8 +189,9 @@ void TfrmModule::BuildMenu() {
     mnuEnglish = mnuLanguage->addAction(QStringLiteral("English"));
     mnuSimplified = mnuLanguage->addAction(QStringLiteral("Simplified Chinese"));
     mnuTraditional = mnuLanguage->addAction(QStringLiteral("Traditional Chinese"));
-    for (QAction* a : {mnuEnglish, mnuSimplified, mnuTraditional})
+    for (QAction* a : {mnuEnglish, mnuSimplified, mnuTraditional}) {
         a->setCheckable(true);
+    }
     mnuAbout = mnuMain->addAction(QStringLiteral("&About"));
 
     connect(mnuExit, &QAction::triggered, this, &TfrmModule::mnuExitClick);
@@ -209,8 +212,9 @@ bool TfrmModule::eventFilter(QObject* watched, QEvent* e) {
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
             (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (btnOpen->isEnabled())
+            if (btnOpen->isEnabled()) {
                 btnOpen->click();
+            }
             return true;
         }
     }
@@ -334,15 +338,17 @@ void TfrmModule::ShowBox(const QString& caption, const QString& text) {
 // ---- links ------------------------------------------------------------------------------
 
 Link& TfrmModule::ActiveLink() {
-    if (PortType == 1)
+    if (PortType == 1) {
         return net_;
+    }
     return serial_;
 }
 
 bool TfrmModule::OpenPort() {
     Recv.ResetCounters();
-    if (serial_.IsOpen() || net_.IsOpen())
+    if (serial_.IsOpen() || net_.IsOpen()) {
         return false;  // a nested click already opened one
+    }
     if (PortType == 1) {
         return net_.Open(NetIP.toLocal8Bit().toStdString(), NetPort.toLocal8Bit().toStdString());
     }
@@ -361,8 +367,9 @@ void TfrmModule::WritePort(size_t length, const uint8_t* data) {
 bool TfrmModule::ReadPort() {
     uint8_t buffer[kPollBufferSize];
     size_t n = ActiveLink().Poll(buffer);
-    if (n == 0)
+    if (n == 0) {
         return false;
+    }
     ShowReceived(buffer, n);
     return true;
 }
@@ -382,8 +389,9 @@ void TfrmModule::AppendLineEnd(View view) {
 }
 
 void TfrmModule::TrimView(RecvView* view, int& lineCount) {
-    if (lineCount <= ReceiveDisplay::kTrimLines)
+    if (lineCount <= ReceiveDisplay::kTrimLines) {
         return;
+    }
     // Deleting a line is bookkeeping now; events run once after the trim, not after every
     // line, since letting them run costs far more than the deletion itself.
     while (lineCount > ReceiveDisplay::kTrimLines) {
