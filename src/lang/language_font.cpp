@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "language_fonts.h"
+#include "languages.h"
 
 namespace pv {
 
@@ -75,7 +76,7 @@ QColor LanguageFontColor(int languageIndex) {
 }
 
 QFont DesignTimeFont() {
-    return FontForLanguage(0, QFont());
+    return FontForLanguage(kEnglish, QFont());
 }
 
 QFont FixedPitchFont() {

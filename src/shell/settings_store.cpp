@@ -99,16 +99,6 @@ void Update(const QString& path, Change change) {
 
 }  // namespace
 
-int LanguageIndexForFlag(const QString& flag) {
-    if (flag == QLatin1String("ChineseGB")) {
-        return 1;
-    }
-    if (flag == QLatin1String("ChineseBIG5")) {
-        return 2;
-    }
-    return 0;
-}
-
 SettingsStore::SettingsStore() : path_(DefaultFilePath()) {}
 
 SettingsStore::SettingsStore(QString filePath) : path_(std::move(filePath)) {}
@@ -121,7 +111,7 @@ void SettingsStore::Load(StoredSettings& s) const {
 
     const auto type = root->constFind(QLatin1String("TYPE"));
     if (type == root->constEnd()) {
-        s.type = 0;
+        s.type = kSerialLink;
     } else if (const std::optional<int> value = ToInt32(*type)) {
         s.type = *value;
     } else {

@@ -2,21 +2,20 @@
 
 #include <QString>
 
+#include "lang/languages.h"
+#include "links/link.h"
+
 namespace pv {
 
 // The values the program remembers between runs. Defaults are those of a first start.
 struct StoredSettings {
-    int type = 0;  // link kind read back: 0 serial, anything else network
+    int type = kSerialLink;  // link kind as read back: anything but kSerialLink means network
     QString comBaudRate = QStringLiteral("115200,n,8,1");
     QString comPortName = QStringLiteral("COM1");
     QString netIP = QStringLiteral("192.168.1.101");
     QString netPort = QStringLiteral("5003");
-    QString languageFlag = QStringLiteral("English");
+    QString languageFlag = LanguageFlagFor(kEnglish);
 };
-
-// 0 English, 1 Simplified Chinese ("ChineseGB"), 2 Traditional Chinese ("ChineseBIG5");
-// exact, case-sensitive comparison.
-int LanguageIndexForFlag(const QString& flag);
 
 // One JSON file, $XDG_CONFIG_HOME/TALVEX/Portvane.json. Every operation opens, works and
 // closes; nothing is cached. No operation reports a failure.

@@ -21,6 +21,7 @@
 
 #include "lang/captions.h"
 #include "lang/language_font.h"
+#include "lang/languages.h"
 #include "recv_view.h"
 #include "views/send_composer.h"
 
@@ -228,8 +229,8 @@ void TfrmModule::FormCreate() {
     ComBaudRate = QStringLiteral("115200,n,8,1");
     NetPort = QStringLiteral("5003");
     NetIP = QStringLiteral("192.168.1.101");
-    LanguageFlag = QStringLiteral("English");
-    LanguageIndex = 0;
+    LanguageFlag = LanguageFlagFor(kEnglish);
+    LanguageIndex = kEnglish;
 
     int storedType = LoadSettings();
     FillPortList();
@@ -239,12 +240,12 @@ void TfrmModule::FormCreate() {
     edIP->setText(NetIP);
     edPort->setText(NetPort);
 
-    if (storedType == 0) {
+    if (storedType == kSerialLink) {
         pcPort->setCurrentWidget(tsCom);
-        PortType = 0;
+        PortType = kSerialLink;
     } else {
         pcPort->setCurrentWidget(tsNet);
-        PortType = 1;
+        PortType = kNetLink;
     }
     PortOpened = 0;
 }
@@ -271,11 +272,11 @@ void TfrmModule::mnuExitClick() {
 // keep what they held.
 void TfrmModule::TakeActivePageSettings() {
     if (pcPort->currentWidget() == tsCom) {
-        PortType = 0;
+        PortType = kSerialLink;
         ComPortName = cmbPort->currentText();
         ComBaudRate = cmbBaudrate->currentText();
     } else {
-        PortType = 1;
+        PortType = kNetLink;
         NetIP = edIP->text();
         NetPort = edPort->text();
     }
@@ -338,7 +339,7 @@ void TfrmModule::ShowBox(const QString& caption, const QString& text) {
 // ---- links ------------------------------------------------------------------------------
 
 Link& TfrmModule::ActiveLink() {
-    if (PortType == 1) {
+    if (PortType == kNetLink) {
         return net_;
     }
     return serial_;
@@ -349,7 +350,7 @@ bool TfrmModule::OpenPort() {
     if (serial_.IsOpen() || net_.IsOpen()) {
         return false;  // a nested click already opened one
     }
-    if (PortType == 1) {
+    if (PortType == kNetLink) {
         return net_.Open(NetIP.toLocal8Bit().toStdString(), NetPort.toLocal8Bit().toStdString());
     }
     return serial_.Open(ComPortName.toLocal8Bit().toStdString(),
@@ -501,15 +502,15 @@ void TfrmModule::FormShow() {
     const LanguageTextTable& t = LanguageTexts();
     const int i = LanguageIndex;
     SetLanguageFont(this);
-    mnuEnglish->setChecked(i == 0);
-    mnuSimplified->setChecked(i == 1);
-    mnuTraditional->setChecked(i == 2);
+    mnuEnglish->setChecked(i == kEnglish);
+    mnuSimplified->setChecked(i == kSimplifiedChinese);
+    mnuTraditional->setChecked(i == kTraditionalChinese);
 
     setWindowTitle(t.strTitle[i]);
     mnuLanguage->setTitle(t.strLanguage[i]);
-    mnuEnglish->setText(t.strLanguageNames[0]);
-    mnuSimplified->setText(t.strLanguageNames[1]);
-    mnuTraditional->setText(t.strLanguageNames[2]);
+    mnuEnglish->setText(t.strLanguageNames[kEnglish]);
+    mnuSimplified->setText(t.strLanguageNames[kSimplifiedChinese]);
+    mnuTraditional->setText(t.strLanguageNames[kTraditionalChinese]);
     mnuFile->setTitle(t.strFile[i]);
     mnuAbout->setText(t.strAbout[i]);
     mnuExit->setText(t.strExit[i]);
@@ -526,21 +527,21 @@ void TfrmModule::FormShow() {
     btnSendHex->setText(t.strSend[i] + QStringLiteral("(HEX)"));
 }
 
-void TfrmModule::SwitchLanguage(int index, const QString& flag) {
+void TfrmModule::SwitchLanguage(int index) {
     LanguageIndex = index;
-    LanguageFlag = flag;
+    LanguageFlag = LanguageFlagFor(index);
     SaveLanguage();
     FormShow();
 }
 
 void TfrmModule::mnuEnglishClick() {
-    SwitchLanguage(0, QStringLiteral("English"));
+    SwitchLanguage(kEnglish);
 }
 void TfrmModule::mnuSimplifiedClick() {
-    SwitchLanguage(1, QStringLiteral("ChineseGB"));
+    SwitchLanguage(kSimplifiedChinese);
 }
 void TfrmModule::mnuTraditionalClick() {
-    SwitchLanguage(2, QStringLiteral("ChineseBIG5"));
+    SwitchLanguage(kTraditionalChinese);
 }
 
 void TfrmModule::mnuAboutClick() {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "lang/languages.h"
+#include "links/link.h"
 #include "links/net_link.h"
 #include "links/serial_link.h"
 #include "poll_gate.h"
@@ -116,9 +118,9 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     QString NetPort;
     QString ComBaudRate;
     QString ComPortName;
-    uint8_t PortType = 0;
+    uint8_t PortType = kSerialLink;
     QString LanguageFlag;
-    int LanguageIndex = 0;
+    int LanguageIndex = kEnglish;
     ReceiveDisplay Recv;  // the four receive counters and the display rules
     int OpenTag() const { return openTag_; }
 
@@ -137,7 +139,7 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     void SetOpenLook(bool open);
     void TrimView(RecvView* view, int& lineCount);
     void SetBase(QWidget* w, const QColor& c);
-    void SwitchLanguage(int index, const QString& flag);
+    void SwitchLanguage(int index);
     void ShowBox(const QString& caption, const QString& text);
 
     // ReceiveSink

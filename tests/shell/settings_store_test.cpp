@@ -163,17 +163,6 @@ TEST_F(SettingsStoreTest, LoadReadsInOrderAndStopsAtTheFirstWrongKind) {
     }
 }
 
-TEST(LanguageIndex, MatchesExactFlagsOnly) {
-    const std::pair<const char*, int> cases[] = {
-        {"English", 0},    {"ChineseGB", 1},  {"ChineseBIG5", 2}, {"chinesegb", 0},
-        {"ChineseGB ", 0}, {" ChineseGB", 0}, {"CHINESEBIG5", 0}, {"ChineseBig5", 0},
-        {"", 0},           {"French", 0},
-    };
-    for (const auto& [flag, index] : cases) {
-        EXPECT_EQ(pv::LanguageIndexForFlag(flag), index) << '"' << flag << '"';
-    }
-}
-
 TEST_F(SettingsStoreTest, DamagedFileIsSetAsideOnSave) {
     const QByteArray damaged[] = {
         R"({"TYPE":1,"ComPortName":"tty)",
