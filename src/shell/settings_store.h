@@ -7,7 +7,8 @@
 
 namespace pv {
 
-// The values the program remembers between runs. Defaults are those of a first start.
+// The values the program remembers between runs. The defaults are those of a first start,
+// written only here: the window's fields and controls start from them.
 struct StoredSettings {
     int type = kSerialLink;  // link kind as read back: anything but kSerialLink means network
     QString comBaudRate = QStringLiteral("115200,n,8,1");

@@ -109,6 +109,8 @@ void TfrmModule::BuildControls() {
     btnOpen = Place(new QPushButton(QStringLiteral("Open"), Panel1), 374, 32, 396, 81);
     pcPort = Place(new QTabWidget(Panel1), 8, 8, 360, 105);
 
+    // The link fields start as a first start shows them.
+    const StoredSettings defaults;
     tsCom = new QWidget;
     lblSpeed = Place(RightLabel(QStringLiteral("Speed:"), tsCom), 0, 45, 71, 28);
     lblPort = Place(RightLabel(QStringLiteral("Port:"), tsCom), 0, 9, 71, 28);
@@ -119,8 +121,8 @@ void TfrmModule::BuildControls() {
     tsNet = new QWidget;
     lblNetPort = Place(RightLabel(QStringLiteral("Port:"), tsNet), 0, 45, 73, 28);
     lblIP = Place(RightLabel(QStringLiteral("IP:"), tsNet), 0, 9, 73, 28);
-    edPort = Place(new QLineEdit(QStringLiteral("5003"), tsNet), 80, 43, 81, 24);
-    edIP = Place(new QLineEdit(QStringLiteral("192.168.1.101"), tsNet), 80, 5, 225, 24);
+    edPort = Place(new QLineEdit(defaults.netPort, tsNet), 80, 43, 81, 24);
+    edIP = Place(new QLineEdit(defaults.netIP, tsNet), 80, 5, 225, 24);
     pcPort->addTab(tsNet, QStringLiteral("NET"));
     pcPort->setCurrentWidget(tsCom);
 
@@ -138,12 +140,12 @@ void TfrmModule::BuildControls() {
     edSOH->setMaxLength(2);
     edIP->setMaxLength(15);
     chkEOF->setChecked(true);
-    cmbPort->addItem(QStringLiteral("COM1"));
+    cmbPort->addItem(defaults.comPortName);
     cmbPort->setCurrentIndex(0);
     for (const char* item : kBaudItems) {
         cmbBaudrate->addItem(QString::fromLatin1(item));
     }
-    cmbBaudrate->setCurrentIndex(10);
+    cmbBaudrate->setCurrentIndex(cmbBaudrate->findText(defaults.comBaudRate));
 
     tmrPort = new QTimer(this);
     tmrPort->setTimerType(Qt::PreciseTimer);
@@ -225,12 +227,13 @@ bool TfrmModule::eventFilter(QObject* watched, QEvent* e) {
 // ---- start-up ---------------------------------------------------------------------------
 
 void TfrmModule::FormCreate() {
-    ComPortName = QStringLiteral("COM1");
-    ComBaudRate = QStringLiteral("115200,n,8,1");
-    NetPort = QStringLiteral("5003");
-    NetIP = QStringLiteral("192.168.1.101");
-    LanguageFlag = LanguageFlagFor(kEnglish);
-    LanguageIndex = kEnglish;
+    const StoredSettings defaults;
+    ComPortName = defaults.comPortName;
+    ComBaudRate = defaults.comBaudRate;
+    NetPort = defaults.netPort;
+    NetIP = defaults.netIP;
+    LanguageFlag = defaults.languageFlag;
+    LanguageIndex = LanguageIndexForFlag(LanguageFlag);
 
     int storedType = LoadSettings();
     FillPortList();
