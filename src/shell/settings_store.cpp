@@ -138,14 +138,13 @@ void SettingsStore::Load(StoredSettings& s) const {
     }
 }
 
-void SettingsStore::SavePortSettings(int type, const QString& netPort, const QString& netIP,
-                                     const QString& comBaudRate, const QString& comPortName) const {
+void SettingsStore::SavePortSettings(const StoredSettings& s) const {
     Update(path_, [&](QJsonObject& root) {
-        root.insert(QStringLiteral("TYPE"), type);
-        root.insert(QStringLiteral("NetPort"), netPort);
-        root.insert(QStringLiteral("NetIP"), netIP);
-        root.insert(QStringLiteral("ComBaudRate"), comBaudRate);
-        root.insert(QStringLiteral("ComPortName"), comPortName);
+        root.insert(QStringLiteral("TYPE"), s.type);
+        root.insert(QStringLiteral("NetPort"), s.netPort);
+        root.insert(QStringLiteral("NetIP"), s.netIP);
+        root.insert(QStringLiteral("ComBaudRate"), s.comBaudRate);
+        root.insert(QStringLiteral("ComPortName"), s.comPortName);
     });
 }
 

@@ -30,9 +30,8 @@ class SettingsStore {
     // Fills `s` in the fixed order, stopping at the first value of the wrong kind; values
     // not read keep what `s` held. Never creates the file.
     void Load(StoredSettings& s) const;
-    // Writes "TYPE" and the four link settings.
-    void SavePortSettings(int type, const QString& netPort, const QString& netIP,
-                          const QString& comBaudRate, const QString& comPortName) const;
+    // Writes "TYPE" and the four link settings of `s`; its language is not written.
+    void SavePortSettings(const StoredSettings& s) const;
     void SaveLanguage(const QString& languageFlag) const;
 
   private:

@@ -458,13 +458,20 @@ void TfrmModule::moRecvKeyPress(QChar key) {
 
 // ---- settings ---------------------------------------------------------------------------
 
-int TfrmModule::LoadSettings() {
+StoredSettings TfrmModule::SettingsFields() const {
     StoredSettings s;
+    s.type = PortType;
     s.comBaudRate = ComBaudRate;
     s.comPortName = ComPortName;
     s.netIP = NetIP;
     s.netPort = NetPort;
     s.languageFlag = LanguageFlag;
+    return s;
+}
+
+int TfrmModule::LoadSettings() {
+    StoredSettings s = SettingsFields();
+    s.type = kSerialLink;  // what is returned when nothing could be read
     store_.Load(s);
     ComBaudRate = s.comBaudRate;
     ComPortName = s.comPortName;
@@ -477,7 +484,7 @@ int TfrmModule::LoadSettings() {
 
 void TfrmModule::SavePortSettings() {
     TakeActivePageSettings();
-    store_.SavePortSettings(PortType, NetPort, NetIP, ComBaudRate, ComPortName);
+    store_.SavePortSettings(SettingsFields());
 }
 
 void TfrmModule::SaveLanguage() {

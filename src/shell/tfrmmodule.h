@@ -136,6 +136,8 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     void BuildMenu();
     Link& ActiveLink();
     void TakeActivePageSettings();
+    // The link kind, the four link settings and the language as the fields hold them.
+    StoredSettings SettingsFields() const;
     void SetOpenLook(bool open);
     void TrimView(RecvView* view, int& lineCount);
     void SetBase(QWidget* w, const QColor& c);
