@@ -248,7 +248,6 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
     char configDir[] = "/tmp/portvane-bench-XXXXXX";
     if (!::mkdtemp(configDir))
         Fail("mkdtemp failed");
-    ::setenv("XDG_CONFIG_HOME", configDir, 1);
     ::setenv("XDG_RUNTIME_DIR", configDir, 0);
 
     FarEnd far = MakeFarEnd(bc.tcp);
@@ -262,7 +261,8 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
 
     {
         QApplication app(argc, argv);
-        pv::TfrmModule w([] { return QStringList{}; });
+        pv::TfrmModule w([] { return QStringList{}; },
+                         QString::fromLocal8Bit(configDir) + QStringLiteral("/Portvane.json"));
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
             Fail("the window was never exposed");

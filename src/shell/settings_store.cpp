@@ -22,14 +22,6 @@ namespace {
 // this means it hung, and losing one save is better than freezing the window.
 constexpr int kLockWaitMs = 5000;
 
-QString DefaultFilePath() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty()) {
-        base = QDir::homePath() + QStringLiteral("/.config");
-    }
-    return base + QStringLiteral("/TALVEX/Portvane.json");
-}
-
 // The file's object, or nothing when it is missing, unreadable or not a JSON object.
 std::optional<QJsonObject> ReadObject(const QString& path) {
     QFile file(path);
@@ -99,7 +91,14 @@ void Update(const QString& path, Change change) {
 
 }  // namespace
 
-SettingsStore::SettingsStore() : path_(DefaultFilePath()) {}
+QString SettingsPathFor(const QString& configHome, const QString& home) {
+    const QString base = configHome.isEmpty() ? home + QStringLiteral("/.config") : configHome;
+    return base + QStringLiteral("/TALVEX/Portvane.json");
+}
+
+QString DefaultSettingsPath() {
+    return SettingsPathFor(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+}
 
 SettingsStore::SettingsStore(QString filePath) : path_(std::move(filePath)) {}
 

@@ -18,11 +18,16 @@ struct StoredSettings {
     QString languageFlag = LanguageFlagFor(kEnglish);
 };
 
-// One JSON file, $XDG_CONFIG_HOME/TALVEX/Portvane.json. Every operation opens, works and
-// closes; nothing is cached. No operation reports a failure.
+// Where the settings live: $XDG_CONFIG_HOME/TALVEX/Portvane.json, or ~/.config/TALVEX/... while
+// that variable is unset or empty.
+QString DefaultSettingsPath();
+// The same rule for a given value of XDG_CONFIG_HOME and a given home folder.
+QString SettingsPathFor(const QString& configHome, const QString& home);
+
+// One JSON file at the path it is given. Every operation opens, works and closes; nothing is
+// cached. No operation reports a failure.
 class SettingsStore {
   public:
-    SettingsStore();  // the standard location
     explicit SettingsStore(QString filePath);
 
     const QString& FilePath() const { return path_; }

@@ -62,8 +62,10 @@ QComboBox* EditableCombo(QWidget* parent) {
 
 }  // namespace
 
-TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QWidget* parent)
-    : QMainWindow(parent), enumeratePorts_(std::move(enumeratePorts)) {
+TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWidget* parent)
+    : QMainWindow(parent),
+      enumeratePorts_(std::move(enumeratePorts)),
+      store_(std::move(settingsPath)) {
     setObjectName(QStringLiteral("frmModule"));
     BuildControls();
     BuildMenu();

@@ -36,7 +36,9 @@ class RecvView;
 class TfrmModule : public QMainWindow, private ReceiveSink {
     Q_OBJECT
   public:
-    explicit TfrmModule(PortEnumerator enumeratePorts = SystemPortNames, QWidget* parent = nullptr);
+    // The port list and the settings file are handed in, so that a test can bring its own.
+    explicit TfrmModule(PortEnumerator enumeratePorts = SystemPortNames,
+                        QString settingsPath = DefaultSettingsPath(), QWidget* parent = nullptr);
     ~TfrmModule() override;
 
     static const QColor clSkyBlue;

@@ -27,9 +27,9 @@
 #include "lang/captions.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
-#include "support/fresh_config.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
+#include "support/settings_folder.h"
 
 namespace {
 
@@ -52,20 +52,21 @@ const Language kLanguages[] = {
 bool Draws(const QFont& font, const QString& text) {
     const QFontMetrics m(font);
     for (QChar c : text) {
-        if (c != QLatin1Char('&') && !m.inFont(c))
+        if (c != QLatin1Char('&') && !m.inFont(c)) {
             return false;
+        }
     }
     return true;
 }
 
 class LanguageWindow : public ::testing::Test {
   protected:
-    void SetUp() override { path = config.Path() + QStringLiteral("/TALVEX/Portvane.json"); }
+    void SetUp() override { path = config.FilePath(); }
     void TearDown() override { w.reset(); }
 
     void Start() {
         w.reset();
-        w = std::make_unique<TfrmModule>([] { return QStringList{}; });
+        w = std::make_unique<TfrmModule>([] { return QStringList{}; }, config.FilePath());
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     }
@@ -77,8 +78,9 @@ class LanguageWindow : public ::testing::Test {
     }
     QString StoredFlag() const {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
+        if (!f.open(QIODevice::ReadOnly)) {
             return {};
+        }
         return QJsonDocument::fromJson(f.readAll()).object().value("LanguageFlag").toString();
     }
 
@@ -119,8 +121,9 @@ class LanguageWindow : public ::testing::Test {
         EXPECT_EQ(w->edSOH->text(), "01");
 
         const QAction* items[] = {w->mnuEnglish, w->mnuSimplified, w->mnuTraditional};
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(items[k]->isChecked(), k == i) << "menu item " << k;
+        }
 
         // The window font, which the controls take over.
         const QFont f = w->font();
@@ -149,7 +152,7 @@ class LanguageWindow : public ::testing::Test {
         }
     }
 
-    pvtest::FreshConfig config;
+    pvtest::SettingsFolder config;
     QString path;
     std::unique_ptr<TfrmModule> w;
 };

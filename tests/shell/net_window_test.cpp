@@ -27,10 +27,10 @@
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
-#include "support/fresh_config.h"
 #include "support/loopback_server.h"
 #include "support/memory.h"
 #include "support/modal_box.h"
+#include "support/settings_folder.h"
 
 namespace {
 
@@ -48,8 +48,9 @@ int HoldPort(uint16_t port, bool listening = false) {
     a.sin_port = htons(port);
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         (listening && ::listen(fd, 1) != 0)) {
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
+        }
         return -1;
     }
     return fd;
@@ -58,8 +59,9 @@ int HoldPort(uint16_t port, bool listening = false) {
 // True when the peer of `fd` closed its end (an orderly EOF) within `timeout`.
 bool SeesEof(int fd, std::chrono::milliseconds timeout) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
+    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) {
         return false;
+    }
     char c;
     return ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
 }
@@ -78,11 +80,13 @@ int OpenDescriptors() {
 
 long RssKb() {
     QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
         return -1;
+    }
     for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
+        if (line.startsWith("VmRSS:")) {
             return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
     }
     return -1;
 }
@@ -97,8 +101,9 @@ template <typename Pred>
 bool WaitUntil(Pred done, std::chrono::milliseconds timeout = 5000ms) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline) {
             return false;
+        }
         QTest::qWait(5);
     }
     return true;
@@ -109,7 +114,7 @@ class NetWindow : public ::testing::Test {
     // A successful open saves the target; each test keeps its settings to itself so the next
     // window (here or in another suite) does not start on a loopback port from this one.
     void SetUp() override {
-        w = std::make_unique<TfrmModule>([] { return QStringList{}; });
+        w = std::make_unique<TfrmModule>([] { return QStringList{}; }, config_.FilePath());
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         w->pcPort->setCurrentWidget(w->tsNet);
@@ -143,7 +148,7 @@ class NetWindow : public ::testing::Test {
     std::unique_ptr<TfrmModule> w;
 
   private:
-    pvtest::FreshConfig config_;
+    pvtest::SettingsFolder config_;
 };
 
 TEST_F(NetWindow, OpenShowsSendsTypesAndCloses) {
@@ -211,15 +216,17 @@ TEST_F(NetWindow, BadTargetsGiveTheBoxAndChangeNothing) {
         EXPECT_EQ(w->edPort->text(), c.port) << what;
     }
     for (int fd : {held4464, held65535}) {
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
+        }
     }
 }
 
 TEST_F(NetWindow, PortTextIsCutTo16Bits) {
     const int listener = HoldPort(4464, true);
-    if (listener < 0)
+    if (listener < 0) {
         GTEST_SKIP() << "127.0.0.1:4464 is in use";
+    }
     Target(QStringLiteral("127.0.0.1"), QStringLiteral("70000"));
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 1);
@@ -266,10 +273,11 @@ TEST_F(NetWindow, PeerGoneKeepsTheWindowOpenAndQuiet) {
         SCOPED_TRACE(reset ? "peer resets" : "peer closes");
         pvtest::LoopbackServer server;
         OpenOn(server);
-        if (reset)
+        if (reset) {
             server.ResetClient();
-        else
+        } else {
             server.CloseClient();
+        }
 
         QSignalSpy ticks(w->PortPoll, &pv::PollGate::tick);
         ASSERT_TRUE(WaitUntil([&] { return ticks.count() >= 20; }));
@@ -314,19 +322,22 @@ TEST_F(NetWindow, FloodLeavesTheWindowResponsiveAndMemoryFlat) {
     // bound.
     auto flood = std::async(std::launch::async, [&] {
         std::vector<char> chunk(64 * 1024);
-        for (size_t i = 0; i < chunk.size(); ++i)
+        for (size_t i = 0; i < chunk.size(); ++i) {
             chunk[i] = static_cast<char>('A' + i % 26);
+        }
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (sent < kFlood && !stop && std::chrono::steady_clock::now() < deadline) {
             pollfd p{peer, POLLOUT, 0};
-            if (::poll(&p, 1, 20) <= 0)
+            if (::poll(&p, 1, 20) <= 0) {
                 continue;
+            }
             ssize_t n = ::send(peer, chunk.data(), std::min(chunk.size(), kFlood - sent),
                                MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n > 0)
+            if (n > 0) {
                 sent += static_cast<size_t>(n);
-            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
                 return false;
+            }
         }
         return true;
     });
@@ -370,8 +381,9 @@ TEST_F(NetWindow, ATickShowsAtMost1024Bytes) {
     ASSERT_TRUE(
         QObject::disconnect(w->PortPoll, &pv::PollGate::tick, w.get(), &TfrmModule::tmrPortTimer));
     std::string block(3000, ' ');
-    for (size_t i = 0; i < block.size(); ++i)
+    for (size_t i = 0; i < block.size(); ++i) {
         block[i] = static_cast<char>('A' + i % 26);
+    }
     ASSERT_TRUE(server.Send(block));
     const int fd = w->Net().Fd();
     ASSERT_TRUE(WaitUntil([&] { return Waiting(fd) == 3000; }));

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "shell/tfrmmodule.h"
-#include "support/fresh_config.h"
 #include "support/pty_pair.h"
+#include "support/settings_folder.h"
 
 namespace pvtest {
 
@@ -17,7 +17,7 @@ namespace pvtest {
 class OpenWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        w = std::make_unique<pv::TfrmModule>([] { return QStringList{}; });
+        w = std::make_unique<pv::TfrmModule>([] { return QStringList{}; }, config.FilePath());
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         w->pcPort->setCurrentWidget(w->tsCom);
@@ -26,7 +26,7 @@ class OpenWindow : public ::testing::Test {
         ASSERT_EQ(w->OpenTag(), 1);
     }
 
-    FreshConfig config;
+    SettingsFolder config;
     PtyPair pty;
     std::unique_ptr<pv::TfrmModule> w;
 };

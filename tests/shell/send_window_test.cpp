@@ -16,6 +16,7 @@
 #include "shell/tfrmmodule.h"
 #include "shown.h"
 #include "support/pty_pair.h"
+#include "support/settings_folder.h"
 
 namespace {
 
@@ -85,11 +86,13 @@ TEST_F(SendWindow, KeysTypedIntoTheTextViewGoOutAsBytes) {
 
 TEST_F(SendWindow, A100KbFrameArrivesWholeWithItsCheck) {
     QByteArray text(100 * 1024, 'x');
-    for (int i = 0; i < text.size(); ++i)
+    for (int i = 0; i < text.size(); ++i) {
         text[i] = static_cast<char>('A' + i % 26);
+    }
     uint8_t x = 0x01;
-    for (char c : text)
+    for (char c : text) {
         x ^= static_cast<uint8_t>(c);
+    }
     char hex[3];
     snprintf(hex, sizeof hex, "%02X", x);
     Bytes expected;
@@ -114,7 +117,8 @@ TEST_F(SendWindow, A100KbFrameArrivesWholeWithItsCheck) {
 }
 
 TEST(SendWithoutLink, BuildsAndEchoesButSendsNothing) {
-    pv::TfrmModule w([] { return QStringList{}; });
+    pvtest::SettingsFolder config;
+    pv::TfrmModule w([] { return QStringList{}; }, config.FilePath());
     w.chkBCC->setChecked(true);
     QTest::mouseClick(w.btnSend, Qt::LeftButton);
     EXPECT_EQ(w.edSendHex->text(), "41 34 31 0D ");

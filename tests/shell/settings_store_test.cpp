@@ -93,15 +93,9 @@ TEST_F(SettingsStoreTest, FirstStartKeepsDefaultsAndCreatesNothing) {
     EXPECT_FALSE(QFileInfo::exists(tmp_.path() + "/TALVEX"));
 }
 
-TEST_F(SettingsStoreTest, DefaultLocationFollowsXdgConfigHome) {
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", tmp_.path().toLocal8Bit());
-    EXPECT_EQ(pv::SettingsStore().FilePath(), tmp_.path() + "/TALVEX/Portvane.json");
-    qputenv("XDG_CONFIG_HOME", QByteArray());
-    EXPECT_EQ(pv::SettingsStore().FilePath(), QDir::homePath() + "/.config/TALVEX/Portvane.json");
-    qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(pv::SettingsStore().FilePath(), QDir::homePath() + "/.config/TALVEX/Portvane.json");
-    qputenv("XDG_CONFIG_HOME", saved);
+TEST(SettingsLocation, FollowsXdgConfigHomeElseTheHomeFolder) {
+    EXPECT_EQ(pv::SettingsPathFor("/cfg", "/home/u"), "/cfg/TALVEX/Portvane.json");
+    EXPECT_EQ(pv::SettingsPathFor("", "/home/u"), "/home/u/.config/TALVEX/Portvane.json");
 }
 
 TEST_F(SettingsStoreTest, SavedValuesLoadBack) {

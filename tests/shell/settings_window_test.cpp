@@ -14,10 +14,10 @@
 #include <memory>
 
 #include "shell/tfrmmodule.h"
-#include "support/fresh_config.h"
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
+#include "support/settings_folder.h"
 
 namespace {
 
@@ -25,28 +25,30 @@ using pv::TfrmModule;
 
 QStringList ComList() {
     QStringList names;
-    for (int i = 1; i <= 16; ++i)
+    for (int i = 1; i <= 16; ++i) {
         names << QStringLiteral("COM%1").arg(i);
+    }
     return names;
 }
 
 QStringList Items(const QComboBox* c) {
     QStringList items;
-    for (int i = 0; i < c->count(); ++i)
+    for (int i = 0; i < c->count(); ++i) {
         items << c->itemText(i);
+    }
     return items;
 }
 
 // Each test gets its own settings folder, so what one stores never reaches another.
 class SettingsWindow : public ::testing::Test {
   protected:
-    void SetUp() override { path = config.Path() + QStringLiteral("/TALVEX/Portvane.json"); }
+    void SetUp() override { path = config.FilePath(); }
     void TearDown() override { w.reset(); }
 
     // A new window, as at a program start; the previous one is destroyed first.
     void Start(pv::PortEnumerator ports = [] { return QStringList{}; }) {
         w.reset();
-        w = std::make_unique<TfrmModule>(std::move(ports));
+        w = std::make_unique<TfrmModule>(std::move(ports), config.FilePath());
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     }
@@ -61,8 +63,9 @@ class SettingsWindow : public ::testing::Test {
 
     QJsonObject Stored() const {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
+        if (!f.open(QIODevice::ReadOnly)) {
             return {};
+        }
         return QJsonDocument::fromJson(f.readAll()).object();
     }
     QByteArray StoredBytes() const {
@@ -84,7 +87,7 @@ class SettingsWindow : public ::testing::Test {
         EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
     }
 
-    pvtest::FreshConfig config;
+    pvtest::SettingsFolder config;
     QString path;
     std::unique_ptr<TfrmModule> w;
 };
@@ -185,8 +188,9 @@ TEST_F(SettingsWindow, FailedOpenWritesNothing) {
                                                         {"NetPort", "1"}})
                                   .toJson();
     for (bool stored : {false, true}) {
-        if (stored)
+        if (stored) {
             WriteFile(before);
+        }
         Start();
         w->pcPort->setCurrentWidget(w->tsCom);
         w->cmbPort->setEditText(QStringLiteral("/dev/portvane-missing"));
@@ -196,10 +200,11 @@ TEST_F(SettingsWindow, FailedOpenWritesNothing) {
         w->edPort->setText(QString::number(pvtest::RefusingPort()));
         EXPECT_TRUE(pvtest::CloseNextBox([&] { w->btnOpen->click(); }).shown);
         EXPECT_EQ(w->OpenTag(), 0);
-        if (stored)
+        if (stored) {
             EXPECT_EQ(StoredBytes(), before);
-        else
+        } else {
             EXPECT_FALSE(QFile::exists(path));
+        }
     }
 }
 

@@ -23,9 +23,9 @@
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
-#include "support/fresh_config.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
+#include "support/settings_folder.h"
 #include "support/wait.h"
 
 namespace {
@@ -39,7 +39,7 @@ QColor Base(QWidget* w) {
 class Window : public ::testing::Test {
   protected:
     void SetUp() override {
-        w = std::make_unique<TfrmModule>([] { return QStringList{}; });
+        w = std::make_unique<TfrmModule>([] { return QStringList{}; }, config.FilePath());
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     }
@@ -53,7 +53,7 @@ class Window : public ::testing::Test {
         tcgetattr(pty.MasterFd(), &t);  // a pty master reports its slave's settings
         return cfgetospeed(&t);
     }
-    pvtest::FreshConfig config;
+    pvtest::SettingsFolder config;
     std::unique_ptr<TfrmModule> w;
 };
 
