@@ -11,10 +11,14 @@
 
 namespace pv {
 
+// The directories searched for the LCK..<device> files of other programs: /run/lock and
+// /var/lock.
+std::vector<std::string> DefaultLockDirectories();
+
 // One serial port driven through termios, opened exclusively.
 class SerialLink : public Link {
   public:
-    SerialLink() = default;
+    explicit SerialLink(std::vector<std::string> lockDirectories = DefaultLockDirectories());
     ~SerialLink() override;
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
@@ -33,6 +37,7 @@ class SerialLink : public Link {
     int Fd() const override { return fd_; }
 
   private:
+    std::vector<std::string> lockDirectories_;
     int fd_ = -1;
     termios saved_{};
     // The rate found at open, read separately: a rate outside the termios constants does not
@@ -45,9 +50,5 @@ class SerialLink : public Link {
 std::string DevicePathFor(const std::string& name);
 // The same rules with another directory in place of /dev.
 std::string DevicePathIn(const std::string& devDir, const std::string& name);
-
-// Replaces the directories searched for LCK..<device> files (by default /run/lock and
-// /var/lock) and returns the previous list.
-std::vector<std::string> SetLockDirectoriesForTest(std::vector<std::string> dirs);
 
 }  // namespace pv
