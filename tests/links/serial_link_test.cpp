@@ -19,6 +19,7 @@
 
 #include "links/custom_rate.h"
 #include "links/serial_link.h"
+#include "support/fd_read.h"
 #include "support/pty_pair.h"
 
 namespace {
@@ -67,12 +68,6 @@ bool Exclusive(int fd) {
     int flag = -1;
     EXPECT_EQ(ioctl(fd, TIOCGEXCL, &flag), 0);
     return flag != 0;
-}
-
-int Waiting(int fd) {
-    int n = -1;
-    ioctl(fd, FIONREAD, &n);
-    return n;
 }
 
 TEST(DevicePath, FollowsTheNamingRules) {
@@ -186,7 +181,7 @@ TEST_F(SerialLinkPty, SecondOpenerIsRefusedUntilClose) {
     EXPECT_FALSE(second.IsOpen());
     // The refused opener must not have disturbed the holder.
     pty_.Write("ok");
-    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) == 2; }));
     link_.Close();
     EXPECT_FALSE(Exclusive(pty_.SlaveFd()));
     EXPECT_TRUE(second.Open(pty_.SlavePath(), "9600,n,8,1"));
@@ -238,16 +233,16 @@ TEST_F(SerialLinkPty, PollHandsOverUpTo1023BytesAndDropsLargerBacklogs) {
         block[i] = static_cast<unsigned char>(i * 7);
     }
     pty_.Write(block);
-    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) == 1023; }));
+    ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) == 1023; }));
     ASSERT_EQ(link_.Poll(buf), 1023u);
     EXPECT_EQ(std::vector<unsigned char>(buf, buf + 1023), block);
     EXPECT_EQ(link_.Poll(buf), 0u);
 
     pty_.Write(std::vector<unsigned char>(1024, 'x'));
-    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) == 1024; }));
+    ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) == 1024; }));
     EXPECT_EQ(link_.Poll(buf), 0u);
     pty_.Write("after");
-    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) >= 5; }));
+    ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) >= 5; }));
     ASSERT_EQ(link_.Poll(buf), 5u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "after");
 }
@@ -287,7 +282,7 @@ TEST_F(SerialLinkPty, WriteSendsEveryByteInOrder) {
 TEST_F(SerialLinkPty, VanishedDeviceGivesNothingAndStillCloses) {
     ASSERT_TRUE(link_.Open(pty_.SlavePath(), "9600,n,8,1"));
     pty_.Write("gone");
-    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) == 4; }));
+    ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) == 4; }));
     pty_.CloseMaster();
     uint8_t buf[pv::kPollBufferSize];
     size_t total = 0;
