@@ -28,8 +28,8 @@
 #include "support/loopback_server.h"
 #include "support/memory.h"
 #include "support/modal_box.h"
-#include "support/settings_folder.h"
 #include "support/wait.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -69,14 +69,12 @@ int ShownChars(pv::RecvView* view) {
     return static_cast<int>(pvtest::Shown(view).remove('\n').size());
 }
 
-class NetWindow : public ::testing::Test {
+class NetWindow : public pvtest::WindowTest {
   protected:
     // A successful open saves the target; each test keeps its settings to itself so the next
     // window (here or in another suite) does not start on a loopback port from this one.
     void SetUp() override {
-        w = std::make_unique<TfrmModule>([] { return QStringList{}; }, config_.FilePath());
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        Start();
         w->pcPort->setCurrentWidget(w->tsNet);
     }
     void Target(const QString& ip, const QString& port) {
@@ -104,11 +102,6 @@ class NetWindow : public ::testing::Test {
         EXPECT_FALSE(w->PortPoll->IsOn()) << what;
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << what;
     }
-    void TearDown() override { w.reset(); }
-    std::unique_ptr<TfrmModule> w;
-
-  private:
-    pvtest::SettingsFolder config_;
 };
 
 TEST_F(NetWindow, OpenShowsSendsTypesAndCloses) {

@@ -1,23 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
 
 #include "shell/tfrmmodule.h"
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
-#include "support/settings_folder.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -39,40 +36,8 @@ QStringList Items(const QComboBox* c) {
     return items;
 }
 
-// Each test gets its own settings folder, so what one stores never reaches another.
-class SettingsWindow : public ::testing::Test {
+class SettingsWindow : public pvtest::WindowTest {
   protected:
-    void SetUp() override { path = config.FilePath(); }
-    void TearDown() override { w.reset(); }
-
-    // A new window, as at a program start; the previous one is destroyed first.
-    void Start(pv::PortEnumerator ports = [] { return QStringList{}; }) {
-        w.reset();
-        w = std::make_unique<TfrmModule>(std::move(ports), config.FilePath());
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    }
-
-    void WriteFile(const QByteArray& bytes) {
-        ASSERT_TRUE(QDir().mkpath(config.Path() + QStringLiteral("/TALVEX")));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    void WriteJson(const QJsonObject& o) { WriteFile(QJsonDocument(o).toJson()); }
-
-    QJsonObject Stored() const {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
-    QByteArray StoredBytes() const {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     void ExpectDefaults() const {
         EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
         EXPECT_EQ(w->PortType, 0);
@@ -86,10 +51,6 @@ class SettingsWindow : public ::testing::Test {
         EXPECT_EQ(w->LanguageFlag, "English");
         EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
     }
-
-    pvtest::SettingsFolder config;
-    QString path;
-    std::unique_ptr<TfrmModule> w;
 };
 
 TEST_F(SettingsWindow, FirstStartShowsDefaultsAndCreatesNothing) {
@@ -97,8 +58,8 @@ TEST_F(SettingsWindow, FirstStartShowsDefaultsAndCreatesNothing) {
     ExpectDefaults();
     w->close();
     w.reset();
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_FALSE(QFile::exists(config.Path() + QStringLiteral("/TALVEX")));
+    EXPECT_FALSE(QFile::exists(SettingsPath()));
+    EXPECT_FALSE(QFile::exists(settingsFolder.Path() + QStringLiteral("/TALVEX")));
 }
 
 TEST_F(SettingsWindow, ComOpenIsStoredAndShownAtRestart) {
@@ -189,7 +150,7 @@ TEST_F(SettingsWindow, FailedOpenWritesNothing) {
                                   .toJson();
     for (bool stored : {false, true}) {
         if (stored) {
-            WriteFile(before);
+            WriteSettings(before);
         }
         Start();
         w->pcPort->setCurrentWidget(w->tsCom);
@@ -203,7 +164,7 @@ TEST_F(SettingsWindow, FailedOpenWritesNothing) {
         if (stored) {
             EXPECT_EQ(StoredBytes(), before);
         } else {
-            EXPECT_FALSE(QFile::exists(path));
+            EXPECT_FALSE(QFile::exists(SettingsPath()));
         }
     }
 }
@@ -229,7 +190,7 @@ TEST_F(SettingsWindow, StoredValuesAsTheWindowReadsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteFile(c.file);
+        WriteSettings(c.file);
         Start();
         EXPECT_EQ(w->pcPort->currentWidget(), w.get()->*c.page);
         EXPECT_EQ(w->PortType, c.portType);
@@ -245,7 +206,7 @@ TEST_F(SettingsWindow, StoredValuesAsTheWindowReadsThem) {
 }
 
 TEST_F(SettingsWindow, TextTypeReadsAsAllDefaults) {
-    WriteFile(R"({"TYPE": "1", "ComPortName": "ttyS9", "ComBaudRate": "9600,n,8,1",
+    WriteSettings(R"({"TYPE": "1", "ComPortName": "ttyS9", "ComBaudRate": "9600,n,8,1",
                   "NetIP": "127.0.0.1", "NetPort": "9", "LanguageFlag": "ChineseBIG5"})");
     Start();
     ExpectDefaults();
@@ -253,7 +214,7 @@ TEST_F(SettingsWindow, TextTypeReadsAsAllDefaults) {
 
 TEST_F(SettingsWindow, CorruptFileIsKeptAsideAtTheNextSave) {
     const QByteArray damaged = "{\"TYPE\": 0, \"ComPortName\": \"COM";
-    WriteFile(damaged);
+    WriteSettings(damaged);
     Start();
     ExpectDefaults();
     EXPECT_EQ(StoredBytes(), damaged);  // reading never repairs
@@ -263,7 +224,7 @@ TEST_F(SettingsWindow, CorruptFileIsKeptAsideAtTheNextSave) {
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     ASSERT_EQ(w->OpenTag(), 1);
 
-    QFile bad(path + QStringLiteral(".bad"));
+    QFile bad(SettingsPath() + QStringLiteral(".bad"));
     ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
     EXPECT_EQ(bad.readAll(), damaged);
     QJsonParseError error{};
