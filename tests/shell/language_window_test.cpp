@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QTimer>
 
-
 #include "lang/captions.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
@@ -38,9 +37,11 @@ struct Language {
 };
 
 const Language kLanguages[] = {
-    {0, "English", &TfrmModule::mnuEnglishClick, QFontDatabase::Latin},
-    {1, "ChineseGB", &TfrmModule::mnuSimplifiedClick, QFontDatabase::SimplifiedChinese},
-    {2, "ChineseBIG5", &TfrmModule::mnuTraditionalClick, QFontDatabase::TraditionalChinese},
+    {pv::kEnglish, "English", &TfrmModule::mnuEnglishClick, QFontDatabase::Latin},
+    {pv::kSimplifiedChinese, "ChineseGB", &TfrmModule::mnuSimplifiedClick,
+     QFontDatabase::SimplifiedChinese},
+    {pv::kTraditionalChinese, "ChineseBIG5", &TfrmModule::mnuTraditionalClick,
+     QFontDatabase::TraditionalChinese},
 };
 
 // True when every character of `text` (mnemonic marks aside) has a glyph in `font` itself.

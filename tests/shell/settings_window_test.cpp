@@ -9,7 +9,6 @@
 #include <QTabWidget>
 #include <QTest>
 
-
 #include "shell/tfrmmodule.h"
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
@@ -40,14 +39,14 @@ class SettingsWindow : public pvtest::WindowTest {
   protected:
     void ExpectDefaults() const {
         EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
-        EXPECT_EQ(w->PortType, 0);
+        EXPECT_EQ(w->PortType, pv::kSerialLink);
         EXPECT_EQ(w->cmbPort->currentText(), "COM1");
         EXPECT_EQ(Items(w->cmbPort), ComList());
         EXPECT_EQ(w->cmbPort->currentIndex(), 0);
         EXPECT_EQ(w->cmbBaudrate->currentText(), "115200,n,8,1");
         EXPECT_EQ(w->edIP->text(), "192.168.1.101");
         EXPECT_EQ(w->edPort->text(), "5003");
-        EXPECT_EQ(w->LanguageIndex, 0);
+        EXPECT_EQ(w->LanguageIndex, pv::kEnglish);
         EXPECT_EQ(w->LanguageFlag, "English");
         EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
     }
@@ -86,7 +85,7 @@ TEST_F(SettingsWindow, ComOpenIsStoredAndShownAtRestart) {
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     Start();
     EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
-    EXPECT_EQ(w->PortType, 0);
+    EXPECT_EQ(w->PortType, pv::kSerialLink);
     EXPECT_EQ(w->cmbPort->currentText(), port);  // not in the list: stands as the text
     EXPECT_EQ(Items(w->cmbPort), ComList());
     EXPECT_EQ(w->cmbBaudrate->currentText(), "9600,e,8,1");
@@ -134,7 +133,7 @@ TEST_F(SettingsWindow, NetOpenIsStoredAndShownAtRestart) {
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     Start();
     EXPECT_EQ(w->pcPort->currentWidget(), w->tsNet);
-    EXPECT_EQ(w->PortType, 1);
+    EXPECT_EQ(w->PortType, pv::kNetLink);
     EXPECT_EQ(w->edIP->text(), "127.0.0.1");
     EXPECT_EQ(w->edPort->text(), QString::fromStdString(server.PortText()));
     EXPECT_EQ(w->cmbPort->currentText(), port);
@@ -179,14 +178,14 @@ TEST_F(SettingsWindow, StoredValuesAsTheWindowReadsThem) {
         QString languageFlag;
         int languageIndex;
     } cases[] = {
-        {"TYPE 2", R"({"TYPE": 2, "NetIP": "127.0.0.1"})", &TfrmModule::tsNet, 1, "COM1", "English",
-         0},
-        {"flag in other case", R"({"TYPE": 0, "LanguageFlag": "chinesegb"})", &TfrmModule::tsCom, 0,
-         "COM1", "chinesegb", 0},
-        {"empty port name", R"({"TYPE": 0, "ComPortName": ""})", &TfrmModule::tsCom, 0, "",
-         "English", 0},
-        {"simplified", R"({"LanguageFlag": "ChineseGB"})", &TfrmModule::tsCom, 0, "COM1",
-         "ChineseGB", 1},
+        {"TYPE 2", R"({"TYPE": 2, "NetIP": "127.0.0.1"})", &TfrmModule::tsNet, pv::kNetLink, "COM1",
+         "English", pv::kEnglish},
+        {"flag in other case", R"({"TYPE": 0, "LanguageFlag": "chinesegb"})", &TfrmModule::tsCom,
+         pv::kSerialLink, "COM1", "chinesegb", pv::kEnglish},
+        {"empty port name", R"({"TYPE": 0, "ComPortName": ""})", &TfrmModule::tsCom,
+         pv::kSerialLink, "", "English", pv::kEnglish},
+        {"simplified", R"({"LanguageFlag": "ChineseGB"})", &TfrmModule::tsCom, pv::kSerialLink,
+         "COM1", "ChineseGB", pv::kSimplifiedChinese},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

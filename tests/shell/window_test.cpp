@@ -110,7 +110,7 @@ TEST_F(Window, LayoutAsDesigned) {
     EXPECT_EQ(w->cmbBaudrate->itemText(17), "921600,e,8,1");
     EXPECT_EQ(w->cmbBaudrate->currentText(), "115200,n,8,1");
     EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
-    EXPECT_EQ(w->PortType, 0);
+    EXPECT_EQ(w->PortType, pv::kSerialLink);
 
     EXPECT_EQ(Base(w->moRecv), TfrmModule::clSkyBlue);
     EXPECT_EQ(Base(w->moRecvHex), TfrmModule::clSkyBlue);
