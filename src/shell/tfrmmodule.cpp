@@ -229,13 +229,7 @@ bool TfrmModule::eventFilter(QObject* watched, QEvent* e) {
 // ---- start-up ---------------------------------------------------------------------------
 
 void TfrmModule::FormCreate() {
-    const StoredSettings defaults;
-    ComPortName = defaults.comPortName;
-    ComBaudRate = defaults.comBaudRate;
-    NetPort = defaults.netPort;
-    NetIP = defaults.netIP;
-    LanguageFlag = defaults.languageFlag;
-    LanguageIndex = LanguageIndexForFlag(LanguageFlag);
+    SetSettingsFields(StoredSettings{});
 
     int storedType = LoadSettings();
     FillPortList();
@@ -471,16 +465,20 @@ StoredSettings TfrmModule::SettingsFields() const {
     return s;
 }
 
-int TfrmModule::LoadSettings() {
-    StoredSettings s = SettingsFields();
-    s.type = kSerialLink;  // what is returned when nothing could be read
-    store_.Load(s);
+void TfrmModule::SetSettingsFields(const StoredSettings& s) {
     ComBaudRate = s.comBaudRate;
     ComPortName = s.comPortName;
     NetIP = s.netIP;
     NetPort = s.netPort;
     LanguageFlag = s.languageFlag;
     LanguageIndex = LanguageIndexForFlag(LanguageFlag);
+}
+
+int TfrmModule::LoadSettings() {
+    StoredSettings s = SettingsFields();
+    s.type = kSerialLink;  // what is returned when nothing could be read
+    store_.Load(s);
+    SetSettingsFields(s);
     return s.type;
 }
 

@@ -138,8 +138,10 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     void BuildMenu();
     Link& ActiveLink();
     void TakeActivePageSettings();
-    // The link kind, the four link settings and the language as the fields hold them.
+    // The link kind, the four link settings and the language as the fields hold them, and
+    // back (all but the link kind, which the caller decides on).
     StoredSettings SettingsFields() const;
+    void SetSettingsFields(const StoredSettings& s);
     void SetOpenLook(bool open);
     void TrimView(RecvView* view, int& lineCount);
     void SetBase(QWidget* w, const QColor& c);
