@@ -57,7 +57,7 @@ bool Draws(const QFont& font, const QString& text) {
 
 class LanguageWindow : public pvtest::WindowTest {
   protected:
-    void StoreFlag(const char* flag) { WriteSettings(QJsonObject{{"LanguageFlag", flag}}); }
+    void StoreFlag(const char* flag) { WriteJson({{"LanguageFlag", flag}}); }
     QString StoredFlag() const { return Stored().value("LanguageFlag").toString(); }
 
     // Everything the current language decides about the window.

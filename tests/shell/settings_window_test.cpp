@@ -149,7 +149,7 @@ TEST_F(SettingsWindow, FailedOpenWritesNothing) {
                                   .toJson();
     for (bool stored : {false, true}) {
         if (stored) {
-            WriteSettings(before);
+            WriteFile(before);
         }
         Start();
         w->pcPort->setCurrentWidget(w->tsCom);
@@ -189,7 +189,7 @@ TEST_F(SettingsWindow, StoredValuesAsTheWindowReadsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteSettings(c.file);
+        WriteFile(c.file);
         Start();
         EXPECT_EQ(w->pcPort->currentWidget(), w.get()->*c.page);
         EXPECT_EQ(w->PortType, c.portType);
@@ -205,7 +205,7 @@ TEST_F(SettingsWindow, StoredValuesAsTheWindowReadsThem) {
 }
 
 TEST_F(SettingsWindow, TextTypeReadsAsAllDefaults) {
-    WriteSettings(R"({"TYPE": "1", "ComPortName": "ttyS9", "ComBaudRate": "9600,n,8,1",
+    WriteFile(R"({"TYPE": "1", "ComPortName": "ttyS9", "ComBaudRate": "9600,n,8,1",
                   "NetIP": "127.0.0.1", "NetPort": "9", "LanguageFlag": "ChineseBIG5"})");
     Start();
     ExpectDefaults();
@@ -213,7 +213,7 @@ TEST_F(SettingsWindow, TextTypeReadsAsAllDefaults) {
 
 TEST_F(SettingsWindow, CorruptFileIsKeptAsideAtTheNextSave) {
     const QByteArray damaged = "{\"TYPE\": 0, \"ComPortName\": \"COM";
-    WriteSettings(damaged);
+    WriteFile(damaged);
     Start();
     ExpectDefaults();
     EXPECT_EQ(StoredBytes(), damaged);  // reading never repairs

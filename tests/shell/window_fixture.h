@@ -31,13 +31,13 @@ class WindowTest : public ::testing::Test {
     }
 
     QString SettingsPath() const { return settingsFolder.FilePath(); }
-    void WriteSettings(const QByteArray& bytes) {
+    void WriteFile(const QByteArray& bytes) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(SettingsPath()).absolutePath()));
         QFile f(SettingsPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(f.write(bytes), bytes.size());
     }
-    void WriteSettings(const QJsonObject& o) { WriteSettings(QJsonDocument(o).toJson()); }
+    void WriteJson(const QJsonObject& o) { WriteFile(QJsonDocument(o).toJson()); }
     QByteArray StoredBytes() const {
         QFile f(SettingsPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
