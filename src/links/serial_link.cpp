@@ -21,14 +21,12 @@ namespace {
 
 // The n of "COMn" for a positive decimal n, or 0.
 unsigned long ComNumber(const std::string& name) {
-    if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || name.size() > 3 + 9) {
+    if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || name.size() > 3 + 9)
         return 0;
-    }
     unsigned long n = 0;
     for (size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9') {
+        if (name[i] < '0' || name[i] > '9')
             return 0;
-        }
         n = n * 10 + static_cast<unsigned long>(name[i] - '0');
     }
     return n;
@@ -43,21 +41,18 @@ bool Exists(const std::string& path) {
 // 4-byte binary int. Returns 0 when the content is neither.
 pid_t LockOwner(const std::string& lockPath) {
     int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    if (fd < 0)
         return 0;
-    }
     char buf[64];
     ssize_t n = ::read(fd, buf, sizeof buf);
     ::close(fd);
-    if (n <= 0) {
+    if (n <= 0)
         return 0;
-    }
     size_t len = static_cast<size_t>(n);
 
     size_t i = 0;
-    while (i < len && (buf[i] == ' ' || buf[i] == '\t')) {
+    while (i < len && (buf[i] == ' ' || buf[i] == '\t'))
         ++i;
-    }
     size_t digitsStart = i;
     long long pid = 0;
     while (i < len && buf[i] >= '0' && buf[i] <= '9' && pid <= 0x7fffffff) {
@@ -69,9 +64,8 @@ pid_t LockOwner(const std::string& lockPath) {
         char c = buf[i++];
         ascii = c == ' ' || c == '\t' || c == '\n' || c == '\r';
     }
-    if (ascii) {
+    if (ascii)
         return static_cast<pid_t>(pid);
-    }
     if (len == 4) {
         int32_t binary = 0;
         std::memcpy(&binary, buf, sizeof binary);
@@ -85,12 +79,10 @@ bool LockedByOtherProcess(const std::string& devicePath,
     std::string base = devicePath.substr(devicePath.rfind('/') + 1);
     for (const auto& dir : lockDirectories) {
         pid_t pid = LockOwner(dir + "/LCK.." + base);
-        if (pid <= 0 || pid == ::getpid()) {
+        if (pid <= 0 || pid == ::getpid())
             continue;
-        }
-        if (::kill(pid, 0) == 0 || errno == EPERM) {
+        if (::kill(pid, 0) == 0 || errno == EPERM)
             return true;
-        }
     }
     return false;
 }
@@ -98,14 +90,12 @@ bool LockedByOtherProcess(const std::string& devicePath,
 }  // namespace
 
 std::string DevicePathIn(const std::string& devDir, const std::string& name) {
-    if (name.find('/') != std::string::npos) {
+    if (name.find('/') != std::string::npos)
         return name;
-    }
     std::string path = devDir + "/" + name;
     unsigned long n = ComNumber(name);
-    if (n > 0 && !Exists(path)) {
+    if (n > 0 && !Exists(path))
         return devDir + "/ttyS" + std::to_string(n - 1);
-    }
     return path;
 }
 
@@ -127,14 +117,12 @@ SerialLink::~SerialLink() {
 bool SerialLink::Open(const std::string& name, const std::string& settings) {
     Close();
     const std::string path = DevicePathFor(name);
-    if (LockedByOtherProcess(path, lockDirectories_)) {
+    if (LockedByOtherProcess(path, lockDirectories_))
         return false;
-    }
 
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    if (fd < 0)
         return false;
-    }
     termios found{};
     // The flock comes before TIOCEXCL so that a port held by someone else is left exactly as
     // they set it; root passes TIOCEXCL, so the flock is what keeps a second opener out.
@@ -160,29 +148,25 @@ bool SerialLink::Open(const std::string& name, const std::string& settings) {
 
     std::optional<uint32_t> customRate;
     if (auto line = ParseLineSettings(settings)) {
-        if (!ApplyLineSettings(*line, t)) {
+        if (!ApplyLineSettings(*line, t))
             customRate = line->rate;
-        }
     }
     // A driver refusing part of the configuration still leaves a usable port.
     ::tcsetattr(fd, TCSANOW, &t);
-    if (customRate) {
+    if (customRate)
         SetCustomRate(fd, *customRate);
-    }
     ::tcflush(fd, TCIOFLUSH);
     fd_ = fd;
     return true;
 }
 
 void SerialLink::Close() {
-    if (fd_ < 0) {
+    if (fd_ < 0)
         return;
-    }
     ::tcflush(fd_, TCIOFLUSH);
     ::tcsetattr(fd_, TCSANOW, &saved_);
-    if (savedRate_ && ReadRate(fd_) != savedRate_) {
+    if (savedRate_ && ReadRate(fd_) != savedRate_)
         SetCustomRate(fd_, *savedRate_);
-    }
     // The exclusive flag belongs to the tty, not to our descriptor: it would outlive us.
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
@@ -191,20 +175,17 @@ void SerialLink::Close() {
 }
 
 void SerialLink::Write(const uint8_t* data, size_t length) {
-    if (fd_ < 0) {
+    if (fd_ < 0)
         return;
-    }
     WriteAll(fd_, data, length, false);
 }
 
 size_t SerialLink::Poll(uint8_t* buffer) {
-    if (fd_ < 0) {
+    if (fd_ < 0)
         return 0;
-    }
     int waiting = 0;
-    if (::ioctl(fd_, FIONREAD, &waiting) != 0 || waiting <= 0) {
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0 || waiting <= 0)
         return 0;
-    }
     if (static_cast<size_t>(waiting) >= kPollBufferSize) {
         // A backlog this large is stale; dropping it keeps the views current.
         ::tcflush(fd_, TCIFLUSH);

@@ -136,17 +136,15 @@ void TfrmModule::BuildControls() {
     }
     moRecv->SetTerminalKeys(true);
     moRecvHex->SetFramePhase(20);  // half a frame after the text view
-    for (QLineEdit* e : {edSend, edSendHex, edPort}) {
+    for (QLineEdit* e : {edSend, edSendHex, edPort})
         e->setMaxLength(kNoLengthLimit);
-    }
     edSOH->setMaxLength(2);
     edIP->setMaxLength(15);
     chkEOF->setChecked(true);
     cmbPort->addItem(defaults.comPortName);
     cmbPort->setCurrentIndex(0);
-    for (const char* item : kBaudItems) {
+    for (const char* item : kBaudItems)
         cmbBaudrate->addItem(QString::fromLatin1(item));
-    }
     cmbBaudrate->setCurrentIndex(cmbBaudrate->findText(defaults.comBaudRate));
 
     tmrPort = new QTimer(this);
@@ -194,9 +192,8 @@ void TfrmModule::BuildMenu() {
     mnuEnglish = mnuLanguage->addAction(QStringLiteral("English"));
     mnuSimplified = mnuLanguage->addAction(QStringLiteral("Simplified Chinese"));
     mnuTraditional = mnuLanguage->addAction(QStringLiteral("Traditional Chinese"));
-    for (QAction* a : {mnuEnglish, mnuSimplified, mnuTraditional}) {
+    for (QAction* a : {mnuEnglish, mnuSimplified, mnuTraditional})
         a->setCheckable(true);
-    }
     mnuAbout = mnuMain->addAction(QStringLiteral("&About"));
 
     connect(mnuExit, &QAction::triggered, this, &TfrmModule::mnuExitClick);
@@ -217,9 +214,8 @@ bool TfrmModule::eventFilter(QObject* watched, QEvent* e) {
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
             (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (btnOpen->isEnabled()) {
+            if (btnOpen->isEnabled())
                 btnOpen->click();
-            }
             return true;
         }
     }
@@ -338,17 +334,15 @@ void TfrmModule::ShowBox(const QString& caption, const QString& text) {
 // ---- links ------------------------------------------------------------------------------
 
 Link& TfrmModule::ActiveLink() {
-    if (PortType == kNetLink) {
+    if (PortType == kNetLink)
         return net_;
-    }
     return serial_;
 }
 
 bool TfrmModule::OpenPort() {
     Recv.ResetCounters();
-    if (serial_.IsOpen() || net_.IsOpen()) {
+    if (serial_.IsOpen() || net_.IsOpen())
         return false;  // a nested click already opened one
-    }
     if (PortType == kNetLink) {
         return net_.Open(NetIP.toLocal8Bit().toStdString(), NetPort.toLocal8Bit().toStdString());
     }
@@ -367,9 +361,8 @@ void TfrmModule::WritePort(size_t length, const uint8_t* data) {
 bool TfrmModule::ReadPort() {
     uint8_t buffer[kPollBufferSize];
     size_t n = ActiveLink().Poll(buffer);
-    if (n == 0) {
+    if (n == 0)
         return false;
-    }
     ShowReceived(buffer, n);
     return true;
 }
@@ -389,9 +382,8 @@ void TfrmModule::AppendLineEnd(View view) {
 }
 
 void TfrmModule::TrimView(RecvView* view, int& lineCount) {
-    if (lineCount <= ReceiveDisplay::kTrimLines) {
+    if (lineCount <= ReceiveDisplay::kTrimLines)
         return;
-    }
     // Deleting a line is bookkeeping now; events run once after the trim, not after every
     // line, since letting them run costs far more than the deletion itself.
     while (lineCount > ReceiveDisplay::kTrimLines) {
