@@ -18,10 +18,12 @@ std::vector<std::string> DefaultLockDirectories();
 // One serial port driven through termios, opened exclusively.
 class SerialLink : public Link {
   public:
-    explicit SerialLink(std::vector<std::string> lockDirectories = DefaultLockDirectories());
+    SerialLink() = default;
     ~SerialLink() override;
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
+    // Looks for other programs' lock files in these directories instead of the default ones.
+    explicit SerialLink(std::vector<std::string> lockDirectories);
 
     // `name` is the port name as typed (8-bit, locale encoding), `settings` the line
     // settings text such as "115200,n,8,1". A settings text that cannot be read leaves
@@ -37,12 +39,12 @@ class SerialLink : public Link {
     int Fd() const override { return fd_; }
 
   private:
-    std::vector<std::string> lockDirectories_;
     int fd_ = -1;
     termios saved_{};
     // The rate found at open, read separately: a rate outside the termios constants does not
     // survive a round trip through termios.
     std::optional<uint32_t> savedRate_;
+    std::vector<std::string> lockDirectories_ = DefaultLockDirectories();
 };
 
 // Resolves a typed port name to a device path: a name with '/' is a path, a bare name
