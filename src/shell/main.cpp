@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Portvane"));
     try {
-        pv::TfrmModule frmModule;
+        pv::TfrmModule frmModule(pv::SystemPortNames, pv::DefaultSettingsPath());
         frmModule.show();
         return app.exec();
     } catch (const std::exception& e) {

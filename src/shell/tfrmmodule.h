@@ -36,9 +36,9 @@ class RecvView;
 class TfrmModule : public QMainWindow, private ReceiveSink {
     Q_OBJECT
   public:
-    // The port list and the settings file are handed in, so that a test can bring its own.
-    explicit TfrmModule(PortEnumerator enumeratePorts = SystemPortNames,
-                        QString settingsPath = DefaultSettingsPath(), QWidget* parent = nullptr);
+    // The port list and the settings file are always handed in (the program gives
+    // SystemPortNames and DefaultSettingsPath()), so that no test can reach the user's own.
+    TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWidget* parent = nullptr);
     ~TfrmModule() override;
 
     static const QColor clSkyBlue;
