@@ -21,13 +21,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -38,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -47,6 +46,8 @@
 #include "feed.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
+#include "support/memory.h"
+#include "support/pty_pair.h"
 #include "view_meter.h"
 
 namespace {
@@ -125,16 +126,6 @@ double HostWakeUs() {
     return (ThreadCpuMs() - ms0) / kWakes * 1000;
 }
 
-double RssMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return 0;
-}
-
 // Runs the event loop until `done` holds (checked every 20 ms) or `limit` passed.
 bool RunUntil(const std::function<bool()>& done, Clock::duration limit) {
     const auto end = Clock::now() + limit;
@@ -205,10 +196,8 @@ uint64_t ReadToEnd(int fd, Clock::duration limit) {
 
 // The far end of the line, made before the QApplication so the feeder can be forked cleanly.
 struct FarEnd {
-    int master = -1;  // serial: the pty master, kept open so the line never hangs up
-    int slave = -1;   // serial: a slave descriptor, so the pty outlives the window's opens
-    std::string slavePath;
-    int listener = -1;  // tcp
+    std::unique_ptr<pvtest::PtyPair> pty;  // serial
+    int listener = -1;                     // tcp
     uint16_t port = 0;
 };
 
@@ -228,14 +217,11 @@ FarEnd MakeFarEnd(bool tcp) {
         f.port = ntohs(a.sin_port);
         return f;
     }
-    char name[256] = {};
-    if (::openpty(&f.master, &f.slave, name, nullptr, nullptr) != 0)
+    try {
+        f.pty = std::make_unique<pvtest::PtyPair>();
+    } catch (const std::exception&) {
         Fail("openpty failed");
-    termios t{};
-    ::tcgetattr(f.slave, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(f.slave, TCSANOW, &t);
-    f.slavePath = name;
+    }
     return f;
 }
 
@@ -248,13 +234,12 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
     char configDir[] = "/tmp/portvane-bench-XXXXXX";
     if (!::mkdtemp(configDir))
         Fail("mkdtemp failed");
-    ::setenv("XDG_CONFIG_HOME", configDir, 1);
     ::setenv("XDG_RUNTIME_DIR", configDir, 0);
 
     FarEnd far = MakeFarEnd(bc.tcp);
     const std::vector<uint8_t> block = bc.binary ? pvbench::BinaryBlock() : pvbench::TextBlock();
     pvbench::Feeder feeder(bc.tcp ? pvbench::Feeder::Mode::Flood : pvbench::Feeder::Mode::Paced,
-                           bc.tcp ? far.listener : far.master, block, bc.rate, seconds);
+                           bc.tcp ? far.listener : far.pty->MasterFd(), block, bc.rate, seconds);
     if (bc.tcp) {
         ::close(far.listener);  // the feeder holds it
         far.listener = -1;
@@ -262,7 +247,8 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
 
     {
         QApplication app(argc, argv);
-        pv::TfrmModule w([] { return QStringList{}; });
+        pv::TfrmModule w([] { return QStringList{}; },
+                         QString::fromLocal8Bit(configDir) + QStringLiteral("/Portvane.json"));
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
             Fail("the window was never exposed");
@@ -274,7 +260,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             TypeInto(w.edPort, QString::number(far.port));
         } else {
             ClickTab(w.pcPort, w.tsCom);
-            TypeInto(w.cmbPort->lineEdit(), QString::fromStdString(far.slavePath));
+            TypeInto(w.cmbPort->lineEdit(), QString::fromStdString(far.pty->SlavePath()));
         }
         QTest::mouseClick(w.btnOpen, Qt::LeftButton);
         if (w.OpenTag() != 1 || w.PortOpened != 1)
@@ -338,7 +324,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         QObject::connect(&sampler, &QTimer::timeout, [&] {
             if (sinceStart.elapsed() < rssStartAt * 1000)
                 return;
-            const double rss = RssMb();
+            const double rss = static_cast<double>(pvtest::RssKiB()) / 1024.0;
             if (rssStart == 0)
                 rssStart = rss;
             rssPeak = std::max(rssPeak, rss);
@@ -451,9 +437,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         QTest::mouseClick(w.btnOpen, Qt::LeftButton);  // close the port
     }
     feeder.Stop();
-    for (int fd : {far.master, far.slave})
-        if (fd >= 0)
-            ::close(fd);
+    far.pty.reset();
     QDir(QString::fromLocal8Bit(configDir)).removeRecursively();
     return 0;
 }

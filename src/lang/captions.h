@@ -4,11 +4,12 @@
 
 #include <array>
 
+#include "languages.h"
+
 namespace pv {
 
-// One text per language, indexed by the language index: 0 English, 1 Simplified Chinese,
-// 2 Traditional Chinese.
-using LanguageText = std::array<QString, 3>;
+// One text per language, indexed by the language index (Language).
+using LanguageText = std::array<QString, kLanguageCount>;
 
 // Every window text that changes with the language. Built once, never changed.
 struct LanguageTextTable {

@@ -2,10 +2,12 @@
 
 #include <array>
 
+#include "languages.h"
+
 namespace pv {
 
 const LanguageFontRow& LanguageFontFor(int languageIndex) {
-    static const std::array<LanguageFontRow, 3> rows = {{
+    static const std::array<LanguageFontRow, kLanguageCount> rows = {{
         {QStringLiteral("MS Sans Serif"), QStringLiteral("0"), QStringLiteral("10"),
          QStringLiteral("0"), QStringLiteral("0x00000000")},
         {QString::fromUtf16(u"宋体"), QStringLiteral("134"), QStringLiteral("10"),
@@ -13,8 +15,9 @@ const LanguageFontRow& LanguageFontFor(int languageIndex) {
         {QString::fromUtf16(u"細明體"), QStringLiteral("136"), QStringLiteral("10"),
          QStringLiteral("0"), QStringLiteral("0x00000000")},
     }};
-    if (languageIndex < 0 || languageIndex > 2)
-        languageIndex = 0;
+    if (languageIndex < 0 || languageIndex >= kLanguageCount) {
+        languageIndex = kEnglish;
+    }
     return rows[static_cast<size_t>(languageIndex)];
 }
 

@@ -7,6 +7,9 @@
 
 namespace pv {
 
+// The two kinds of link, as the window holds the one in use and the settings keep it.
+enum LinkKind : uint8_t { kSerialLink = 0, kNetLink = 1 };
+
 // Largest block a single poll hands to the receive views.
 constexpr size_t kPollBufferSize = 1024;
 

@@ -21,11 +21,6 @@ namespace pv {
 
 namespace {
 
-std::vector<std::string>& LockDirectories() {
-    static std::vector<std::string> dirs{"/run/lock", "/var/lock"};
-    return dirs;
-}
-
 // The n of "COMn" for a positive decimal n, or 0.
 unsigned long ComNumber(const std::string& name) {
     if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || name.size() > 3 + 9)
@@ -82,9 +77,10 @@ pid_t LockOwner(const std::string& lockPath) {
 }
 
 // The live process, other than this one, whose lock file claims the device; 0 when none.
-pid_t LockingProcess(const std::string& devicePath) {
+pid_t LockingProcess(const std::string& devicePath,
+                     const std::vector<std::string>& lockDirectories) {
     std::string base = devicePath.substr(devicePath.rfind('/') + 1);
-    for (const auto& dir : LockDirectories()) {
+    for (const auto& dir : lockDirectories) {
         pid_t pid = LockOwner(dir + "/LCK.." + base);
         if (pid <= 0 || pid == ::getpid())
             continue;
@@ -110,9 +106,12 @@ std::string DevicePathFor(const std::string& name) {
     return DevicePathIn("/dev", name);
 }
 
-std::vector<std::string> SetLockDirectoriesForTest(std::vector<std::string> dirs) {
-    return std::exchange(LockDirectories(), std::move(dirs));
+std::vector<std::string> DefaultLockDirectories() {
+    return {"/run/lock", "/var/lock"};
 }
+
+SerialLink::SerialLink(std::vector<std::string> lockDirectories)
+    : lockDirectories_(std::move(lockDirectories)) {}
 
 SerialLink::~SerialLink() {
     if (fd_ < 0)
@@ -126,7 +125,7 @@ bool SerialLink::Open(const std::string& name, const std::string& settings) {
     Close();
     failure_ = OpenFailure{};
     const std::string path = DevicePathFor(name);
-    if (pid_t holder = LockingProcess(path)) {
+    if (pid_t holder = LockingProcess(path, lockDirectories_)) {
         failure_ = HeldBy(path, holder);
         return false;
     }

@@ -11,6 +11,10 @@
 
 namespace pv {
 
+// The directories searched for the LCK..<device> files of other programs: /run/lock and
+// /var/lock.
+std::vector<std::string> DefaultLockDirectories();
+
 // One serial port driven through termios, opened exclusively.
 class SerialLink : public Link {
   public:
@@ -20,6 +24,8 @@ class SerialLink : public Link {
     ~SerialLink() override;
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
+    // Looks for other programs' lock files in these directories instead of the default ones.
+    explicit SerialLink(std::vector<std::string> lockDirectories);
 
     // `name` is the port name as typed (8-bit, locale encoding), `settings` the line
     // settings text such as "115200,n,8,1". A settings text that cannot be read leaves
@@ -48,6 +54,7 @@ class SerialLink : public Link {
     // survive a round trip through termios.
     std::optional<uint32_t> savedRate_;
     OpenFailure failure_;
+    std::vector<std::string> lockDirectories_ = DefaultLockDirectories();
 };
 
 // Resolves a typed port name to a device path: a name with '/' is a path, a bare name
@@ -55,9 +62,5 @@ class SerialLink : public Link {
 std::string DevicePathFor(const std::string& name);
 // The same rules with another directory in place of /dev.
 std::string DevicePathIn(const std::string& devDir, const std::string& name);
-
-// Replaces the directories searched for LCK..<device> files (by default /run/lock and
-// /var/lock) and returns the previous list.
-std::vector<std::string> SetLockDirectoriesForTest(std::vector<std::string> dirs);
 
 }  // namespace pv

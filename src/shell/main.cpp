@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral(PORTVANE_APP_ID));
     QApplication::setWindowIcon(ApplicationIcon());
     try {
-        pv::TfrmModule frmModule;
+        pv::TfrmModule frmModule(pv::SystemPorts, pv::DefaultSettingsPath());
         frmModule.FillComPage(commandLine.portName, commandLine.lineSettings);
         frmModule.show();
         return app.exec();

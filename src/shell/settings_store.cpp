@@ -22,14 +22,6 @@ namespace {
 // this means it hung, and losing one save is better than freezing the window.
 constexpr int kLockWaitMs = 5000;
 
-QString DefaultFilePath() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty()) {
-        base = QDir::homePath() + QStringLiteral("/.config");
-    }
-    return base + QStringLiteral("/TALVEX/Portvane.json");
-}
-
 // The file's object, or nothing when it is missing, unreadable or not a JSON object.
 std::optional<QJsonObject> ReadObject(const QString& path) {
     QFile file(path);
@@ -99,17 +91,14 @@ void Update(const QString& path, Change change) {
 
 }  // namespace
 
-int LanguageIndexForFlag(const QString& flag) {
-    if (flag == QLatin1String("ChineseGB")) {
-        return 1;
-    }
-    if (flag == QLatin1String("ChineseBIG5")) {
-        return 2;
-    }
-    return 0;
+QString SettingsPathFor(const QString& configHome, const QString& home) {
+    const QString base = configHome.isEmpty() ? home + QStringLiteral("/.config") : configHome;
+    return base + QStringLiteral("/TALVEX/Portvane.json");
 }
 
-SettingsStore::SettingsStore() : path_(DefaultFilePath()) {}
+QString DefaultSettingsPath() {
+    return SettingsPathFor(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+}
 
 SettingsStore::SettingsStore(QString filePath) : path_(std::move(filePath)) {}
 
@@ -121,7 +110,7 @@ void SettingsStore::Load(StoredSettings& s) const {
 
     const auto type = root->constFind(QLatin1String("TYPE"));
     if (type == root->constEnd()) {
-        s.type = 0;
+        s.type = kSerialLink;
     } else if (const std::optional<int> value = ToInt32(*type)) {
         s.type = *value;
     } else {
@@ -148,14 +137,13 @@ void SettingsStore::Load(StoredSettings& s) const {
     }
 }
 
-void SettingsStore::SavePortSettings(int type, const QString& netPort, const QString& netIP,
-                                     const QString& comBaudRate, const QString& comPortName) const {
+void SettingsStore::SavePortSettings(const StoredSettings& s) const {
     Update(path_, [&](QJsonObject& root) {
-        root.insert(QStringLiteral("TYPE"), type);
-        root.insert(QStringLiteral("NetPort"), netPort);
-        root.insert(QStringLiteral("NetIP"), netIP);
-        root.insert(QStringLiteral("ComBaudRate"), comBaudRate);
-        root.insert(QStringLiteral("ComPortName"), comPortName);
+        root.insert(QStringLiteral("TYPE"), s.type);
+        root.insert(QStringLiteral("NetPort"), s.netPort);
+        root.insert(QStringLiteral("NetIP"), s.netIP);
+        root.insert(QStringLiteral("ComBaudRate"), s.comBaudRate);
+        root.insert(QStringLiteral("ComPortName"), s.comPortName);
     });
 }
 

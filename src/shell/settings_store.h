@@ -2,27 +2,32 @@
 
 #include <QString>
 
+#include "lang/languages.h"
+#include "links/link.h"
+
 namespace pv {
 
-// The values the program remembers between runs. Defaults are those of a first start.
+// The values the program remembers between runs. The defaults are those of a first start,
+// written only here: the window's fields and controls start from them.
 struct StoredSettings {
-    int type = 0;  // link kind read back: 0 serial, anything else network
+    int type = kSerialLink;  // link kind as read back: anything but kSerialLink means network
     QString comBaudRate = QStringLiteral("115200,n,8,1");
     QString comPortName = QStringLiteral("COM1");
     QString netIP = QStringLiteral("192.168.1.101");
     QString netPort = QStringLiteral("5003");
-    QString languageFlag = QStringLiteral("English");
+    QString languageFlag = LanguageFlagFor(kEnglish);
 };
 
-// 0 English, 1 Simplified Chinese ("ChineseGB"), 2 Traditional Chinese ("ChineseBIG5");
-// exact, case-sensitive comparison.
-int LanguageIndexForFlag(const QString& flag);
+// Where the settings live: $XDG_CONFIG_HOME/TALVEX/Portvane.json, or ~/.config/TALVEX/... while
+// that variable is unset or empty.
+QString DefaultSettingsPath();
+// The same rule for a given value of XDG_CONFIG_HOME and a given home folder.
+QString SettingsPathFor(const QString& configHome, const QString& home);
 
-// One JSON file, $XDG_CONFIG_HOME/TALVEX/Portvane.json. Every operation opens, works and
-// closes; nothing is cached. No operation reports a failure.
+// One JSON file at the path it is given. Every operation opens, works and closes; nothing is
+// cached. No operation reports a failure.
 class SettingsStore {
   public:
-    SettingsStore();  // the standard location
     explicit SettingsStore(QString filePath);
 
     const QString& FilePath() const { return path_; }
@@ -30,9 +35,8 @@ class SettingsStore {
     // Fills `s` in the fixed order, stopping at the first value of the wrong kind; values
     // not read keep what `s` held. Never creates the file.
     void Load(StoredSettings& s) const;
-    // Writes "TYPE" and the four link settings.
-    void SavePortSettings(int type, const QString& netPort, const QString& netIP,
-                          const QString& comBaudRate, const QString& comPortName) const;
+    // Writes "TYPE" and the four link settings of `s`; its language is not written.
+    void SavePortSettings(const StoredSettings& s) const;
     void SaveLanguage(const QString& languageFlag) const;
 
   private:

@@ -26,7 +26,8 @@
 #include <algorithm>
 
 #include "lang/captions.h"
-#include "language_font.h"
+#include "lang/language_font.h"
+#include "lang/languages.h"
 #include "open_failure_text.h"
 #include "port_combo.h"
 #include "recv_view.h"
@@ -79,8 +80,10 @@ int PlainTextWidth(const QFontMetrics& metrics, const QString& text) {
 
 }  // namespace
 
-TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QWidget* parent)
-    : QMainWindow(parent), enumeratePorts_(std::move(enumeratePorts)) {
+TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWidget* parent)
+    : QMainWindow(parent),
+      enumeratePorts_(std::move(enumeratePorts)),
+      store_(std::move(settingsPath)) {
     setObjectName(QStringLiteral("frmModule"));
     BuildControls();
     BuildMenu();
@@ -126,6 +129,8 @@ void TfrmModule::BuildControls() {
     btnOpen = Place(new QPushButton(QStringLiteral("Open"), Panel1), 374, 32, 396, 81);
     pcPort = Place(new QTabWidget(Panel1), 8, 8, 360, 105);
 
+    // The link fields start as a first start shows them.
+    const StoredSettings defaults;
     tsCom = new QWidget;
     lblSpeed = Place(RightLabel(QStringLiteral("Speed:"), tsCom), 0, 45, 71, 28);
     lblPort = Place(RightLabel(QStringLiteral("Port:"), tsCom), 0, 9, 71, 28);
@@ -137,8 +142,8 @@ void TfrmModule::BuildControls() {
     tsNet = new QWidget;
     lblNetPort = Place(RightLabel(QStringLiteral("Port:"), tsNet), 0, 45, 73, 28);
     lblIP = Place(RightLabel(QStringLiteral("IP:"), tsNet), 0, 9, 73, 28);
-    edPort = Place(new QLineEdit(QStringLiteral("5003"), tsNet), 80, 43, 81, 24);
-    edIP = Place(new QLineEdit(QStringLiteral("192.168.1.101"), tsNet), 80, 5, 225, 24);
+    edPort = Place(new QLineEdit(defaults.netPort, tsNet), 80, 43, 81, 24);
+    edIP = Place(new QLineEdit(defaults.netIP, tsNet), 80, 5, 225, 24);
     pcPort->addTab(tsNet, QStringLiteral("NET"));
     pcPort->setCurrentWidget(tsCom);
 
@@ -155,11 +160,11 @@ void TfrmModule::BuildControls() {
     edSOH->setMaxLength(2);
     edIP->setMaxLength(15);
     chkEOF->setChecked(true);
-    cmbPort->addItem(QStringLiteral("COM1"));
+    cmbPort->addItem(defaults.comPortName);
     cmbPort->setCurrentIndex(0);
     for (const char* item : kBaudItems)
         cmbBaudrate->addItem(QString::fromLatin1(item));
-    cmbBaudrate->setCurrentIndex(10);
+    cmbBaudrate->setCurrentIndex(cmbBaudrate->findText(defaults.comBaudRate));
 
     tmrPort = new QTimer(this);
     tmrPort->setTimerType(Qt::PreciseTimer);
@@ -245,12 +250,7 @@ bool TfrmModule::eventFilter(QObject* watched, QEvent* e) {
 // ---- start-up ---------------------------------------------------------------------------
 
 void TfrmModule::FormCreate() {
-    ComPortName = QStringLiteral("COM1");
-    ComBaudRate = QStringLiteral("115200,n,8,1");
-    NetPort = QStringLiteral("5003");
-    NetIP = QStringLiteral("192.168.1.101");
-    LanguageFlag = QStringLiteral("English");
-    LanguageIndex = 0;
+    SetSettingsFields(StoredSettings{});
 
     int storedType = LoadSettings();
     FillPortList();
@@ -260,12 +260,12 @@ void TfrmModule::FormCreate() {
     edIP->setText(NetIP);
     edPort->setText(NetPort);
 
-    if (storedType == 0) {
+    if (storedType == kSerialLink) {
         pcPort->setCurrentWidget(tsCom);
-        PortType = 0;
+        PortType = kSerialLink;
     } else {
         pcPort->setCurrentWidget(tsNet);
-        PortType = 1;
+        PortType = kNetLink;
     }
     PortOpened = 0;
 }
@@ -292,11 +292,11 @@ void TfrmModule::mnuExitClick() {
 // keep what they held.
 void TfrmModule::TakeActivePageSettings() {
     if (pcPort->currentWidget() == tsCom) {
-        PortType = 0;
+        PortType = kSerialLink;
         ComPortName = cmbPort->currentText();
         ComBaudRate = cmbBaudrate->currentText();
     } else {
-        PortType = 1;
+        PortType = kNetLink;
         NetIP = edIP->text();
         NetPort = edPort->text();
     }
@@ -389,7 +389,7 @@ void TfrmModule::ShowBox(const QString& caption, const QString& text, const QStr
 // ---- links ------------------------------------------------------------------------------
 
 Link& TfrmModule::ActiveLink() {
-    if (PortType == 1)
+    if (PortType == kNetLink)
         return net_;
     return serial_;
 }
@@ -398,7 +398,7 @@ bool TfrmModule::OpenPort() {
     Recv.ResetCounters();
     if (serial_.IsOpen() || net_.IsOpen())
         return false;  // a nested click already opened one
-    if (PortType == 1) {
+    if (PortType == kNetLink) {
         return net_.Open(NetIP.toLocal8Bit().toStdString(), NetPort.toLocal8Bit().toStdString());
     }
     return serial_.Open(ComPortName.toLocal8Bit().toStdString(),
@@ -505,26 +505,37 @@ void TfrmModule::moRecvKeyPress(QChar key) {
 
 // ---- settings ---------------------------------------------------------------------------
 
-int TfrmModule::LoadSettings() {
+StoredSettings TfrmModule::SettingsFields() const {
     StoredSettings s;
+    s.type = PortType;
     s.comBaudRate = ComBaudRate;
     s.comPortName = ComPortName;
     s.netIP = NetIP;
     s.netPort = NetPort;
     s.languageFlag = LanguageFlag;
-    store_.Load(s);
+    return s;
+}
+
+void TfrmModule::SetSettingsFields(const StoredSettings& s) {
     ComBaudRate = s.comBaudRate;
     ComPortName = s.comPortName;
     NetIP = s.netIP;
     NetPort = s.netPort;
     LanguageFlag = s.languageFlag;
     LanguageIndex = LanguageIndexForFlag(LanguageFlag);
+}
+
+int TfrmModule::LoadSettings() {
+    StoredSettings s = SettingsFields();
+    s.type = kSerialLink;  // what is returned when nothing could be read
+    store_.Load(s);
+    SetSettingsFields(s);
     return s.type;
 }
 
 void TfrmModule::SavePortSettings() {
     TakeActivePageSettings();
-    store_.SavePortSettings(PortType, NetPort, NetIP, ComBaudRate, ComPortName);
+    store_.SavePortSettings(SettingsFields());
 }
 
 void TfrmModule::SaveLanguage() {
@@ -610,15 +621,15 @@ void TfrmModule::FormShow() {
     const LanguageTextTable& t = LanguageTexts();
     const int i = LanguageIndex;
     SetLanguageFont(this);
-    mnuEnglish->setChecked(i == 0);
-    mnuSimplified->setChecked(i == 1);
-    mnuTraditional->setChecked(i == 2);
+    mnuEnglish->setChecked(i == kEnglish);
+    mnuSimplified->setChecked(i == kSimplifiedChinese);
+    mnuTraditional->setChecked(i == kTraditionalChinese);
 
     setWindowTitle(t.strTitle[i]);
     mnuLanguage->setTitle(t.strLanguage[i]);
-    mnuEnglish->setText(t.strLanguageNames[0]);
-    mnuSimplified->setText(t.strLanguageNames[1]);
-    mnuTraditional->setText(t.strLanguageNames[2]);
+    mnuEnglish->setText(t.strLanguageNames[kEnglish]);
+    mnuSimplified->setText(t.strLanguageNames[kSimplifiedChinese]);
+    mnuTraditional->setText(t.strLanguageNames[kTraditionalChinese]);
     mnuFile->setTitle(t.strFile[i]);
     mnuAbout->setText(t.strAbout[i]);
     mnuExit->setText(t.strExit[i]);
@@ -635,21 +646,21 @@ void TfrmModule::FormShow() {
     btnSendHex->setText(t.strSend[i] + QStringLiteral("(HEX)"));
 }
 
-void TfrmModule::SwitchLanguage(int index, const QString& flag) {
+void TfrmModule::SwitchLanguage(int index) {
     LanguageIndex = index;
-    LanguageFlag = flag;
+    LanguageFlag = LanguageFlagFor(index);
     SaveLanguage();
     FormShow();
 }
 
 void TfrmModule::mnuEnglishClick() {
-    SwitchLanguage(0, QStringLiteral("English"));
+    SwitchLanguage(kEnglish);
 }
 void TfrmModule::mnuSimplifiedClick() {
-    SwitchLanguage(1, QStringLiteral("ChineseGB"));
+    SwitchLanguage(kSimplifiedChinese);
 }
 void TfrmModule::mnuTraditionalClick() {
-    SwitchLanguage(2, QStringLiteral("ChineseBIG5"));
+    SwitchLanguage(kTraditionalChinese);
 }
 
 void TfrmModule::mnuAboutClick() {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "lang/languages.h"
+#include "links/link.h"
 #include "links/net_link.h"
 #include "links/serial_link.h"
 #include "poll_gate.h"
@@ -34,7 +36,9 @@ class RecvView;
 class TfrmModule : public QMainWindow, private ReceiveSink {
     Q_OBJECT
   public:
-    explicit TfrmModule(PortEnumerator enumeratePorts = SystemPorts, QWidget* parent = nullptr);
+    // The port list and the settings file are always handed in (the program gives
+    // SystemPorts and DefaultSettingsPath()), so that no test can reach the user's own.
+    TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWidget* parent = nullptr);
     ~TfrmModule() override;
 
     static const QColor clSkyBlue;
@@ -122,15 +126,14 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     QString NetPort;
     QString ComBaudRate;
     QString ComPortName;
-    uint8_t PortType = 0;
+    uint8_t PortType = kSerialLink;
     QString LanguageFlag;
-    int LanguageIndex = 0;
+    int LanguageIndex = kEnglish;
     ReceiveDisplay Recv;  // the four receive counters and the display rules
     int OpenTag() const { return openTag_; }
 
     SerialLink& Serial() { return serial_; }
     NetLink& Net() { return net_; }
-    SettingsStore& Store() { return store_; }
 
   protected:
     void showEvent(QShowEvent* e) override;
@@ -142,10 +145,14 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     void BuildMenu();
     Link& ActiveLink();
     void TakeActivePageSettings();
+    // The link kind, the four link settings and the language as the fields hold them, and
+    // back (all but the link kind, which the caller decides on).
+    StoredSettings SettingsFields() const;
+    void SetSettingsFields(const StoredSettings& s);
     void SetOpenLook(bool open);
     void TrimView(RecvView* view, int& lineCount);
     void SetBase(QWidget* w, const QColor& c);
-    void SwitchLanguage(int index, const QString& flag);
+    void SwitchLanguage(int index);
     void ShowBox(const QString& caption, const QString& text, const QString& detail = {});
     void SetPortItems(const QList<PortEntry>& ports);
     bool PortItemsAre(const QList<PortEntry>& ports) const;

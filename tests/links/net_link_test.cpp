@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fd_read.h"
 #include "support/loopback_server.h"
 #include "support/memory.h"
 
@@ -55,29 +56,6 @@ using pv::NetLink;
 using pvtest::LoopbackServer;
 
 const std::string kLoopback = "127.0.0.1";
-
-int OpenDescriptorCount() {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr)
-        return -1;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            ++count;
-    }
-    closedir(dir);
-    return count;
-}
-
-long RssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return -1;
-}
 
 Bytes Pattern(size_t length, size_t period = 251) {
     Bytes bytes(length);
@@ -215,7 +193,7 @@ TEST(NetLink, OpensAndExchangesBytesBothWays) {
 }
 
 TEST(NetLink, FailedOpensConnectOnlyWhenTheAddressIsReadable) {
-    const int before = OpenDescriptorCount();
+    const int before = pvtest::OpenDescriptorCount();
     NetLink link;
 
     for (const char* ip : {"", "abc", "999.1.1.1", "1.2.3.4.5"}) {
@@ -232,19 +210,19 @@ TEST(NetLink, FailedOpensConnectOnlyWhenTheAddressIsReadable) {
     EXPECT_EQ(g_connects, 1);
     EXPECT_FALSE(link.IsOpen());
 
-    EXPECT_EQ(OpenDescriptorCount(), before);
+    EXPECT_EQ(pvtest::OpenDescriptorCount(), before);
     EXPECT_EQ(g_strayConnects, 0);
 }
 
 TEST(NetLink, PeerThatNeverAnswersTimesOutWithoutLeaking) {
     pvtest::SilentListener silent;
-    const int before = OpenDescriptorCount();
+    const int before = pvtest::OpenDescriptorCount();
     NetLink link;
     link.SetConnectTimeout(300ms);
     EXPECT_FALSE(link.Open(kLoopback, silent.PortText()));
     EXPECT_FALSE(link.IsOpen());
     EXPECT_EQ(link.Fd(), -1);
-    EXPECT_EQ(OpenDescriptorCount(), before);
+    EXPECT_EQ(pvtest::OpenDescriptorCount(), before);
 }
 
 void IgnoreSignal(int) {}
@@ -382,7 +360,7 @@ TEST(NetLink, FloodingPeerIsDrainedInOrderWithoutGrowingMemory) {
     const size_t chunks = 50 * 1024 * 1024 / chunk.size();
     const size_t total = chunks * chunk.size();
 
-    const long rssBefore = RssKiB();
+    const long rssBefore = pvtest::RssKiB();
     std::thread sender([&] {
         for (size_t i = 0; i < chunks && c.server.Send(chunk); ++i) {
         }
@@ -409,10 +387,11 @@ TEST(NetLink, FloodingPeerIsDrainedInOrderWithoutGrowingMemory) {
             }
         }
         received += n;
-        if (++polls % 2048 == 0)
-            rssPeak = std::max(rssPeak, RssKiB());
+        if (++polls % 2048 == 0) {
+            rssPeak = std::max(rssPeak, pvtest::RssKiB());
+        }
     }
-    rssPeak = std::max(rssPeak, RssKiB());
+    rssPeak = std::max(rssPeak, pvtest::RssKiB());
     c.link.Close();  // lets a sender still blocked in send fail out
     sender.join();
 

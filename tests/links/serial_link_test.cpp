@@ -19,6 +19,7 @@
 
 #include "links/custom_rate.h"
 #include "links/serial_link.h"
+#include "support/fd_read.h"
 #include "support/pty_pair.h"
 
 namespace {
@@ -67,12 +68,6 @@ bool Exclusive(int fd) {
     return flag != 0;
 }
 
-int Waiting(int fd) {
-    int n = -1;
-    ioctl(fd, FIONREAD, &n);
-    return n;
-}
-
 TEST(DevicePath, FollowsTheNamingRules) {
     TempDir dev;
     dev.File("COM3", "");
@@ -108,15 +103,12 @@ TEST(SerialLinkOpen, FailsOnWhatIsNoTty) {
 
 class SerialLinkPty : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // Keep the machine's real lock directories out of the way of the pty's name.
-        previousLockDirs_ = pv::SetLockDirectoriesForTest({lockDir_.Path()});
-        SetSpeed(B19200);
-    }
-    void TearDown() override {
-        link_.Close();
-        pv::SetLockDirectoriesForTest(previousLockDirs_);
-    }
+    void SetUp() override { SetSpeed(B19200); }
+    void TearDown() override { link_.Close(); }
+
+    // A link that looks for lock files in the test's own folder only, out of the way of the
+    // machine's real lock directories.
+    pv::SerialLink NewLink() { return pv::SerialLink({lockDir_.Path()}); }
 
     void SetSpeed(speed_t speed) {
         termios t{};
@@ -136,9 +128,8 @@ class SerialLinkPty : public ::testing::Test {
     }
 
     TempDir lockDir_;
-    std::vector<std::string> previousLockDirs_;
     pvtest::PtyPair pty_;
-    pv::SerialLink link_;
+    pv::SerialLink link_ = NewLink();
 };
 
 TEST_F(SerialLinkPty, OpenSetsTheRateAndCloseRestoresIt) {
@@ -182,12 +173,12 @@ TEST_F(SerialLinkPty, UnreadableSettingsOpenAndKeepTheRate) {
 TEST_F(SerialLinkPty, SecondOpenerIsRefusedUntilClose) {
     ASSERT_TRUE(link_.Open(pty_.SlavePath(), "9600,n,8,1"));
     EXPECT_TRUE(Exclusive(pty_.SlaveFd()));
-    pv::SerialLink second;
+    pv::SerialLink second = NewLink();
     EXPECT_FALSE(second.Open(pty_.SlavePath(), "9600,n,8,1"));
     EXPECT_FALSE(second.IsOpen());
     // The refused opener must not have disturbed the holder.
     pty_.Write("ok");
-    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) == 2; }));
     link_.Close();
     EXPECT_FALSE(Exclusive(pty_.SlaveFd()));
     EXPECT_TRUE(second.Open(pty_.SlavePath(), "9600,n,8,1"));
@@ -223,9 +214,9 @@ TEST_F(SerialLinkPty, LockFilesOfLiveProcessesRefuse) {
 
     // Every lock directory is searched.
     TempDir other;
-    pv::SetLockDirectoriesForTest({other.Path(), lockDir_.Path()});
+    pv::SerialLink searching({other.Path(), lockDir_.Path()});
     lockDir_.File(LockName(), std::to_string(parent));
-    EXPECT_FALSE(link_.Open(pty_.SlavePath(), "9600,n,8,1"));
+    EXPECT_FALSE(searching.Open(pty_.SlavePath(), "9600,n,8,1"));
 }
 
 TEST_F(SerialLinkPty, PollHandsOverUpTo1023BytesAndDropsLargerBacklogs) {
@@ -237,16 +228,16 @@ TEST_F(SerialLinkPty, PollHandsOverUpTo1023BytesAndDropsLargerBacklogs) {
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<unsigned char>(i * 7);
     pty_.Write(block);
-    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) == 1023; }));
+    ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) == 1023; }));
     ASSERT_EQ(link_.Poll(buf), 1023u);
     EXPECT_EQ(std::vector<unsigned char>(buf, buf + 1023), block);
     EXPECT_EQ(link_.Poll(buf), 0u);
 
     pty_.Write(std::vector<unsigned char>(1024, 'x'));
-    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) == 1024; }));
+    ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) == 1024; }));
     EXPECT_EQ(link_.Poll(buf), 0u);
     pty_.Write("after");
-    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) >= 5; }));
+    ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) >= 5; }));
     ASSERT_EQ(link_.Poll(buf), 5u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "after");
 }
@@ -284,7 +275,7 @@ TEST_F(SerialLinkPty, WriteSendsEveryByteInOrder) {
 TEST_F(SerialLinkPty, VanishedDeviceGivesNothingAndStillCloses) {
     ASSERT_TRUE(link_.Open(pty_.SlavePath(), "9600,n,8,1"));
     pty_.Write("gone");
-    ASSERT_TRUE(WaitFor([&] { return Waiting(link_.Fd()) == 4; }));
+    ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) == 4; }));
     pty_.CloseMaster();
     uint8_t buf[pv::kPollBufferSize];
     size_t total = 0;

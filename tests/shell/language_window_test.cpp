@@ -4,13 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,18 +15,15 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <memory>
 
 #include "lang/captions.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
-#include "support/fresh_config.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -43,9 +37,11 @@ struct Language {
 };
 
 const Language kLanguages[] = {
-    {0, "English", &TfrmModule::mnuEnglishClick, QFontDatabase::Latin},
-    {1, "ChineseGB", &TfrmModule::mnuSimplifiedClick, QFontDatabase::SimplifiedChinese},
-    {2, "ChineseBIG5", &TfrmModule::mnuTraditionalClick, QFontDatabase::TraditionalChinese},
+    {pv::kEnglish, "English", &TfrmModule::mnuEnglishClick, QFontDatabase::Latin},
+    {pv::kSimplifiedChinese, "ChineseGB", &TfrmModule::mnuSimplifiedClick,
+     QFontDatabase::SimplifiedChinese},
+    {pv::kTraditionalChinese, "ChineseBIG5", &TfrmModule::mnuTraditionalClick,
+     QFontDatabase::TraditionalChinese},
 };
 
 // True when every character of `text` (mnemonic marks aside) has a glyph in `font` itself.
@@ -58,29 +54,10 @@ bool Draws(const QFont& font, const QString& text) {
     return true;
 }
 
-class LanguageWindow : public ::testing::Test {
+class LanguageWindow : public pvtest::WindowTest {
   protected:
-    void SetUp() override { path = config.Path() + QStringLiteral("/TALVEX/Portvane.json"); }
-    void TearDown() override { w.reset(); }
-
-    void Start() {
-        w.reset();
-        w = std::make_unique<TfrmModule>([] { return QStringList{}; });
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    }
-    void StoreFlag(const char* flag) {
-        ASSERT_TRUE(QDir().mkpath(config.Path() + QStringLiteral("/TALVEX")));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QJsonDocument(QJsonObject{{"LanguageFlag", flag}}).toJson());
-    }
-    QString StoredFlag() const {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object().value("LanguageFlag").toString();
-    }
+    void StoreFlag(const char* flag) { WriteJson({{"LanguageFlag", flag}}); }
+    QString StoredFlag() const { return Stored().value("LanguageFlag").toString(); }
 
     // Everything the current language decides about the window.
     void ExpectLanguage(const Language& l) const {
@@ -148,10 +125,6 @@ class LanguageWindow : public ::testing::Test {
             EXPECT_EQ(v->font().pointSize(), 10);
         }
     }
-
-    pvtest::FreshConfig config;
-    QString path;
-    std::unique_ptr<TfrmModule> w;
 };
 
 TEST_F(LanguageWindow, StoredLanguageAppliesAtTheFirstShow) {

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -27,10 +24,12 @@
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
-#include "support/fresh_config.h"
+#include "support/fd_read.h"
 #include "support/loopback_server.h"
 #include "support/memory.h"
 #include "support/modal_box.h"
+#include "support/wait.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -64,54 +63,16 @@ bool SeesEof(int fd, std::chrono::milliseconds timeout) {
     return ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
 }
 
-int Waiting(int fd) {
-    int n = -1;
-    ::ioctl(fd, FIONREAD, &n);
-    return n;
-}
-
-int OpenDescriptors() {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd"))
-                                .entryList(QDir::NoDotAndDotDot | QDir::System)
-                                .size());
-}
-
-long RssKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 int ShownChars(pv::RecvView* view) {
     return static_cast<int>(pvtest::Shown(view).remove('\n').size());
 }
 
-// Runs the event loop until `done` holds or `timeout` passes; true when it held. (Qt's QTRY
-// macros would silently return from a GoogleTest test when they time out.)
-template <typename Pred>
-bool WaitUntil(Pred done, std::chrono::milliseconds timeout = 5000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-class NetWindow : public ::testing::Test {
+class NetWindow : public pvtest::WindowTest {
   protected:
     // A successful open saves the target; each test keeps its settings to itself so the next
     // window (here or in another suite) does not start on a loopback port from this one.
     void SetUp() override {
-        w = std::make_unique<TfrmModule>([] { return QStringList{}; });
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        Start();
         w->pcPort->setCurrentWidget(w->tsNet);
     }
     void Target(const QString& ip, const QString& port) {
@@ -139,11 +100,6 @@ class NetWindow : public ::testing::Test {
         EXPECT_FALSE(w->PortPoll->IsOn()) << what;
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << what;
     }
-    void TearDown() override { w.reset(); }
-    std::unique_ptr<TfrmModule> w;
-
-  private:
-    pvtest::FreshConfig config_;
 };
 
 TEST_F(NetWindow, OpenShowsSendsTypesAndCloses) {
@@ -153,7 +109,7 @@ TEST_F(NetWindow, OpenShowsSendsTypesAndCloses) {
     EXPECT_FALSE(w->pcPort->isEnabled());
 
     ASSERT_TRUE(server.Send("AB\r"));
-    ASSERT_TRUE(WaitUntil([&] { return pvtest::Shown(w->moRecvHex) == "41 42 \n"; }));
+    PV_TRY_VERIFY(pvtest::Shown(w->moRecvHex) == "41 42 \n");
     EXPECT_EQ(pvtest::Shown(w->moRecv), "AB\n");
 
     QTest::mouseClick(w->btnSendHex, Qt::LeftButton);
@@ -247,11 +203,11 @@ TEST_F(NetWindow, PeerThatNeverAnswersGivesTheBoxAndLeaksNothing) {
     pvtest::SilentListener silent;
     w->Net().SetConnectTimeout(300ms);
     Target(QStringLiteral("127.0.0.1"), QString::fromStdString(silent.PortText()));
-    const int before = OpenDescriptors();
+    const int before = pvtest::OpenDescriptorCount();
     pvtest::BoxSeen box = ClickOpenExpectingBox();
     EXPECT_TRUE(box.shown);
     EXPECT_EQ(box.text, "Open communication port error!");
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(pvtest::OpenDescriptorCount(), before);
     ExpectClosedLook("silent peer");
 }
 
@@ -274,14 +230,13 @@ TEST_F(NetWindow, PeerGoneKeepsTheWindowOpenAndQuiet) {
             server.CloseClient();
         }
 
-        ASSERT_TRUE(WaitUntil([&] { return !w->PortPoll->IsOn(); }));
+        PV_TRY_VERIFY(!w->PortPoll->IsOn());
         QSignalSpy ticks(w->PortPoll, &pv::PollGate::tick);
         // The first send after a close is answered with a reset; the ones after it meet a
         // dead socket, where a plain send would raise SIGPIPE.
         QTest::mouseClick(w->btnSend, Qt::LeftButton);
         pollfd p{w->Net().Fd(), POLLOUT, 0};
-        ASSERT_TRUE(
-            WaitUntil([&] { return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)); }));
+        PV_TRY_VERIFY(::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)));
         QTest::mouseClick(w->btnSend, Qt::LeftButton);
         QTest::mouseClick(w->btnSendHex, Qt::LeftButton);
         QTest::keyClick(w->moRecv, Qt::Key_X);
@@ -311,7 +266,7 @@ TEST_F(NetWindow, FloodLeavesTheWindowResponsiveAndMemoryFlat) {
     OpenOn(server);
     const int ours = w->Net().Fd();
     const int peer = server.ClientFd();
-    const long rssBefore = RssKb();
+    const long rssBefore = pvtest::RssKiB();
 
     std::atomic<size_t> sent{0};
     std::atomic<bool> stop{false};
@@ -344,18 +299,18 @@ TEST_F(NetWindow, FloodLeavesTheWindowResponsiveAndMemoryFlat) {
     auto taken = [&] {
         int outgoing = 0;
         ::ioctl(peer, TIOCOUTQ, &outgoing);
-        return static_cast<long>(sent) - outgoing - Waiting(ours);
+        return static_cast<long>(sent) - outgoing - pvtest::BytesWaiting(ours);
     };
     // 128 KiB is well past the point where both views trim on every tick.
     bool fired = false;
     QTimer::singleShot(10, [&] { fired = true; });
-    ASSERT_TRUE(WaitUntil([&] { return taken() >= 128 * 1024; }, 60000ms));
+    PV_TRY_VERIFY_T(taken() >= 128 * 1024, 60000);
     EXPECT_TRUE(fired);
-    EXPECT_GT(Waiting(ours), 0);  // a backlog the window has not read
-    EXPECT_LT(sent, kFlood);      // and the flood is still going on
+    EXPECT_GT(pvtest::BytesWaiting(ours), 0);  // a backlog the window has not read
+    EXPECT_LT(sent, kFlood);                   // and the flood is still going on
     EXPECT_GT(ShownChars(w->moRecvHex), 0);
 
-    const long rssDuring = RssKb();
+    const long rssDuring = pvtest::RssKiB();
     if (pvtest::kRssMeaningful) {
         EXPECT_LT(rssDuring - rssBefore, 4 * 1024) << rssBefore << " kB -> " << rssDuring << " kB";
     }
@@ -379,13 +334,13 @@ TEST_F(NetWindow, ATickShowsAtMost1024Bytes) {
         block[i] = static_cast<char>('A' + i % 26);
     ASSERT_TRUE(server.Send(block));
     const int fd = w->Net().Fd();
-    ASSERT_TRUE(WaitUntil([&] { return Waiting(fd) == 3000; }));
+    PV_TRY_VERIFY(pvtest::BytesWaiting(fd) == 3000);
 
     for (int expected : {1024, 2048, 3000}) {
         w->tmrPortTimer();
         EXPECT_EQ(ShownChars(w->moRecv), expected);
         EXPECT_EQ(ShownChars(w->moRecvHex), expected * 3);
-        EXPECT_EQ(Waiting(fd), 3000 - expected);
+        EXPECT_EQ(pvtest::BytesWaiting(fd), 3000 - expected);
     }
     EXPECT_EQ(pvtest::Shown(w->moRecv).remove('\n').toStdString(), block);
 }

@@ -22,12 +22,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "links/device_probe.h"
 #include "links/net_link.h"
 #include "links/serial_link.h"
 #include "shell/tfrmmodule.h"
-#include "support/fresh_config.h"
+#include "support/settings_folder.h"
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
 #include "support/port_holder.h"
@@ -45,8 +47,9 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QString SerialReason(const std::string& name, int language = 0) {
-    pv::SerialLink link;
+QString SerialReason(const std::string& name, int language = 0,
+                     std::vector<std::string> lockDirectories = pv::DefaultLockDirectories()) {
+    pv::SerialLink link(std::move(lockDirectories));
     EXPECT_FALSE(link.Open(name, "9600,n,8,1")) << name;
     return pv::OpenFailureText(link.LastOpenFailure(), language);
 }
@@ -74,7 +77,6 @@ TEST(OpenFailureText, EachFailureSaysWhy) {
     QTemporaryDir lockDir;
     const std::string lockName = locked.SlavePath().substr(locked.SlavePath().rfind('/') + 1);
     std::ofstream(lockDir.filePath(Q("LCK.." + lockName)).toStdString()) << getppid() << "\n";
-    const auto savedLockDirs = pv::SetLockDirectoriesForTest({lockDir.path().toStdString()});
 
     pvtest::SilentListener silent;
     const std::string refusing = std::to_string(pvtest::RefusingPort());
@@ -100,7 +102,7 @@ TEST(OpenFailureText, EachFailureSaysWhy) {
                  .arg(Q(held.SlavePath()), Q(pv::ProcessName(holder.Pid())))
                  .arg(holder.Pid()) +
              kHeldHint},
-        {"lock file of a live process", [&] { return SerialReason(locked.SlavePath()); },
+        {"lock file of a live process", [&] { return SerialReason(locked.SlavePath(), 0, {lockDir.path().toStdString()}); },
          QStringLiteral("%1 is in use by %2 (process %3).\n")
                  .arg(Q(locked.SlavePath()), Q(pv::ProcessName(getppid())))
                  .arg(getppid()) +
@@ -122,7 +124,6 @@ TEST(OpenFailureText, EachFailureSaysWhy) {
         SCOPED_TRACE(row.label);
         EXPECT_EQ(row.reason(), row.expected);
     }
-    pv::SetLockDirectoriesForTest(savedLockDirs);
 }
 
 TEST(OpenFailureText, OneReasonInEachLanguage) {
@@ -253,8 +254,8 @@ TEST(OpenFailureText, ADeviceTheUserMayNotOpen) {
 // The box itself: the text stays the old one, the reason comes below it in the language of
 // the window, and a typed name never turns into markup.
 TEST(OpenFailureBox, ShowsTheReasonBelowTheText) {
-    pvtest::FreshConfig config;
-    pv::TfrmModule w([] { return QStringList{}; });
+    pvtest::SettingsFolder settings;
+    pv::TfrmModule w([] { return QStringList{}; }, settings.FilePath());
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.mnuSimplified->trigger();

@@ -1,34 +1,27 @@
 #pragma once
 
-#include <gtest/gtest.h>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
-#include <memory>
-
-#include "shell/tfrmmodule.h"
-#include "support/fresh_config.h"
 #include "support/pty_pair.h"
+#include "window_fixture.h"
 
 namespace pvtest {
 
 // A shown window whose serial link is open on the pty's slave, as a user opens it.
-class OpenWindow : public ::testing::Test {
+class OpenWindow : public WindowTest {
   protected:
     void SetUp() override {
-        w = std::make_unique<pv::TfrmModule>([] { return QStringList{}; });
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        Start();
         w->pcPort->setCurrentWidget(w->tsCom);
         w->cmbPort->setEditText(QString::fromStdString(pty.SlavePath()));
         QTest::mouseClick(w->btnOpen, Qt::LeftButton);
         ASSERT_EQ(w->OpenTag(), 1);
     }
 
-    FreshConfig config;
     PtyPair pty;
-    std::unique_ptr<pv::TfrmModule> w;
 };
 
 }  // namespace pvtest

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "shell/tfrmmodule.h"
-#include "support/fresh_config.h"
+#include "support/settings_folder.h"
 #include "support/pty_pair.h"
 
 namespace {
@@ -21,10 +21,12 @@ using pv::PortEntry;
 class PortRefresh : public ::testing::Test {
   protected:
     void SetUp() override {
-        w = std::make_unique<pv::TfrmModule>([this] {
-            ++reads;
-            return pv::PortEntries(ports);
-        });
+        w = std::make_unique<pv::TfrmModule>(
+            [this] {
+                ++reads;
+                return pv::PortEntries(ports);
+            },
+            settings.FilePath());
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     }
@@ -48,7 +50,7 @@ class PortRefresh : public ::testing::Test {
         QCoreApplication::processEvents();
     }
 
-    pvtest::FreshConfig config;
+    pvtest::SettingsFolder settings;
     QList<PortEntry> ports{{"ttyS0", ""}};
     int reads = 0;
     std::unique_ptr<pv::TfrmModule> w;

@@ -9,12 +9,11 @@
 #include <QTextBlock>
 #include <QTimer>
 
-#include <sys/ioctl.h>
-
 #include "open_window.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
+#include "support/fd_read.h"
 #include "support/pty_pair.h"
 #include "support/wait.h"
 
@@ -29,11 +28,7 @@ QStringList Lines(pv::RecvView* v) {
 
 class ReceiveWindow : public pvtest::OpenWindow {
   protected:
-    int Waiting() {
-        int n = 0;
-        ioctl(w->Serial().Fd(), FIONREAD, &n);
-        return n;
-    }
+    int Waiting() { return pvtest::BytesWaiting(w->Serial().Fd()); }
 };
 
 TEST_F(ReceiveWindow, BytesAppearInBothViewsByTheRules) {

@@ -16,6 +16,7 @@
 #include "shell/tfrmmodule.h"
 #include "shown.h"
 #include "support/pty_pair.h"
+#include "support/settings_folder.h"
 
 namespace {
 
@@ -114,7 +115,8 @@ TEST_F(SendWindow, A100KbFrameArrivesWholeWithItsCheck) {
 }
 
 TEST(SendWithoutLink, BuildsAndEchoesButSendsNothing) {
-    pv::TfrmModule w([] { return QStringList{}; });
+    pvtest::SettingsFolder config;
+    pv::TfrmModule w([] { return QStringList{}; }, config.FilePath());
     w.chkBCC->setChecked(true);
     QTest::mouseClick(w.btnSend, Qt::LeftButton);
     EXPECT_EQ(w.edSendHex->text(), "41 34 31 0D ");

@@ -30,6 +30,18 @@ StoredSettings Sentinel() {
     return s;
 }
 
+StoredSettings Port(int type, const QString& netPort, const QString& netIP,
+                    const QString& comBaudRate, const QString& comPortName) {
+    StoredSettings s;
+    s.type = type;
+    s.netPort = netPort;
+    s.netIP = netIP;
+    s.comBaudRate = comBaudRate;
+    s.comPortName = comPortName;
+    s.languageFlag = "not-saved";  // a port save never writes the language
+    return s;
+}
+
 std::vector<std::string> Fields(const StoredSettings& s) {
     return {std::to_string(s.type), s.comBaudRate.toStdString(), s.comPortName.toStdString(),
             s.netIP.toStdString(),  s.netPort.toStdString(),     s.languageFlag.toStdString()};
@@ -81,20 +93,14 @@ TEST_F(SettingsStoreTest, FirstStartKeepsDefaultsAndCreatesNothing) {
     EXPECT_FALSE(QFileInfo::exists(tmp_.path() + "/TALVEX"));
 }
 
-TEST_F(SettingsStoreTest, DefaultLocationFollowsXdgConfigHome) {
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", tmp_.path().toLocal8Bit());
-    EXPECT_EQ(pv::SettingsStore().FilePath(), tmp_.path() + "/TALVEX/Portvane.json");
-    qputenv("XDG_CONFIG_HOME", QByteArray());
-    EXPECT_EQ(pv::SettingsStore().FilePath(), QDir::homePath() + "/.config/TALVEX/Portvane.json");
-    qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(pv::SettingsStore().FilePath(), QDir::homePath() + "/.config/TALVEX/Portvane.json");
-    qputenv("XDG_CONFIG_HOME", saved);
+TEST(SettingsLocation, FollowsXdgConfigHomeElseTheHomeFolder) {
+    EXPECT_EQ(pv::SettingsPathFor("/cfg", "/home/u"), "/cfg/TALVEX/Portvane.json");
+    EXPECT_EQ(pv::SettingsPathFor("", "/home/u"), "/home/u/.config/TALVEX/Portvane.json");
 }
 
 TEST_F(SettingsStoreTest, SavedValuesLoadBack) {
     const pv::SettingsStore store(path_);
-    store.SavePortSettings(1, "6000", "127.0.0.1", "9600,e,7,2", "ttyUSB0");
+    store.SavePortSettings(Port(1, "6000", "127.0.0.1", "9600,e,7,2", "ttyUSB0"));
     store.SaveLanguage("ChineseBIG5");
     EXPECT_EQ(Fields(LoadOver(Sentinel())),
               (std::vector<std::string>{"1", "9600,e,7,2", "ttyUSB0", "127.0.0.1", "6000",
@@ -106,7 +112,7 @@ TEST_F(SettingsStoreTest, SavedValuesLoadBack) {
     EXPECT_EQ(root.value("TYPE").toInteger(), 1);
 
     // A later port save replaces those values and leaves the language alone.
-    store.SavePortSettings(0, "", "10.0.0.1", "115200,n,8,1", "ttyS3");
+    store.SavePortSettings(Port(0, "", "10.0.0.1", "115200,n,8,1", "ttyS3"));
     EXPECT_EQ(
         Fields(LoadOver(Sentinel())),
         (std::vector<std::string>{"0", "115200,n,8,1", "ttyS3", "10.0.0.1", "", "ChineseBIG5"}));
@@ -163,17 +169,6 @@ TEST_F(SettingsStoreTest, LoadReadsInOrderAndStopsAtTheFirstWrongKind) {
     }
 }
 
-TEST(LanguageIndex, MatchesExactFlagsOnly) {
-    const std::pair<const char*, int> cases[] = {
-        {"English", 0},    {"ChineseGB", 1},  {"ChineseBIG5", 2}, {"chinesegb", 0},
-        {"ChineseGB ", 0}, {" ChineseGB", 0}, {"CHINESEBIG5", 0}, {"ChineseBig5", 0},
-        {"", 0},           {"French", 0},
-    };
-    for (const auto& [flag, index] : cases) {
-        EXPECT_EQ(pv::LanguageIndexForFlag(flag), index) << '"' << flag << '"';
-    }
-}
-
 TEST_F(SettingsStoreTest, DamagedFileIsSetAsideOnSave) {
     const QByteArray damaged[] = {
         R"({"TYPE":1,"ComPortName":"tty)",
@@ -201,7 +196,7 @@ TEST_F(SettingsStoreTest, SaveKeepsOtherKeys) {
     WriteRaw(
         R"({"UserNote":"mine","Nested":{"a":[1,2]},"TYPE":"junk","LanguageFlag":"ChineseGB"})");
     const pv::SettingsStore store(path_);
-    store.SavePortSettings(1, "5004", "127.0.0.1", "57600,n,8,1", "ttyACM0");
+    store.SavePortSettings(Port(1, "5004", "127.0.0.1", "57600,n,8,1", "ttyACM0"));
     QJsonObject root = ReadObject();
     EXPECT_EQ(root.value("UserNote").toString(), "mine");
     EXPECT_EQ(root.value("Nested").toObject().value("a").toArray().size(), 2);
@@ -222,7 +217,7 @@ TEST_F(SettingsStoreTest, UnwritableLocationStoresNothing) {
     WriteRaw("plain file", blocker);
     const QString path = blocker + "/TALVEX/Portvane.json";
     const pv::SettingsStore store(path);
-    store.SavePortSettings(1, "1", "127.0.0.1", "9600,n,8,1", "ttyS0");
+    store.SavePortSettings(Port(1, "1", "127.0.0.1", "9600,n,8,1", "ttyS0"));
     store.SaveLanguage("ChineseGB");
     StoredSettings s = Sentinel();
     store.Load(s);
@@ -241,7 +236,7 @@ TEST_F(SettingsStoreTest, ConcurrentWritersNeverTearTheFile) {
         const pv::SettingsStore store(path_);
         for (int i = 0; i < kRounds; ++i) {
             const QString tag = QStringLiteral("w%1-%2").arg(id).arg(i);
-            store.SavePortSettings(id, tag, tag, tag, tag);
+            store.SavePortSettings(Port(id, tag, tag, tag, tag));
         }
     };
     auto languageWriter = [&] {

@@ -1,23 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
 #include "shell/tfrmmodule.h"
-#include "support/fresh_config.h"
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -37,56 +33,21 @@ QStringList Items(const QComboBox* c) {
     return items;
 }
 
-// Each test gets its own settings folder, so what one stores never reaches another.
-class SettingsWindow : public ::testing::Test {
+class SettingsWindow : public pvtest::WindowTest {
   protected:
-    void SetUp() override { path = config.Path() + QStringLiteral("/TALVEX/Portvane.json"); }
-    void TearDown() override { w.reset(); }
-
-    // A new window, as at a program start; the previous one is destroyed first.
-    void Start(pv::PortEnumerator ports = [] { return QStringList{}; }) {
-        w.reset();
-        w = std::make_unique<TfrmModule>(std::move(ports));
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    }
-
-    void WriteFile(const QByteArray& bytes) {
-        ASSERT_TRUE(QDir().mkpath(config.Path() + QStringLiteral("/TALVEX")));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    void WriteJson(const QJsonObject& o) { WriteFile(QJsonDocument(o).toJson()); }
-
-    QJsonObject Stored() const {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
-    QByteArray StoredBytes() const {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     void ExpectDefaults() const {
         EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
-        EXPECT_EQ(w->PortType, 0);
+        EXPECT_EQ(w->PortType, pv::kSerialLink);
         EXPECT_EQ(w->cmbPort->currentText(), "COM1");
         EXPECT_EQ(Items(w->cmbPort), ComList());
         EXPECT_EQ(w->cmbPort->currentIndex(), 0);
         EXPECT_EQ(w->cmbBaudrate->currentText(), "115200,n,8,1");
         EXPECT_EQ(w->edIP->text(), "192.168.1.101");
         EXPECT_EQ(w->edPort->text(), "5003");
-        EXPECT_EQ(w->LanguageIndex, 0);
+        EXPECT_EQ(w->LanguageIndex, pv::kEnglish);
         EXPECT_EQ(w->LanguageFlag, "English");
         EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
     }
-
-    pvtest::FreshConfig config;
-    QString path;
-    std::unique_ptr<TfrmModule> w;
 };
 
 TEST_F(SettingsWindow, FirstStartShowsDefaultsAndCreatesNothing) {
@@ -94,8 +55,8 @@ TEST_F(SettingsWindow, FirstStartShowsDefaultsAndCreatesNothing) {
     ExpectDefaults();
     w->close();
     w.reset();
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_FALSE(QFile::exists(config.Path() + QStringLiteral("/TALVEX")));
+    EXPECT_FALSE(QFile::exists(SettingsPath()));
+    EXPECT_FALSE(QFile::exists(settingsFolder.Path() + QStringLiteral("/TALVEX")));
 }
 
 TEST_F(SettingsWindow, ComOpenIsStoredAndShownAtRestart) {
@@ -122,7 +83,7 @@ TEST_F(SettingsWindow, ComOpenIsStoredAndShownAtRestart) {
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     Start();
     EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
-    EXPECT_EQ(w->PortType, 0);
+    EXPECT_EQ(w->PortType, pv::kSerialLink);
     EXPECT_EQ(w->cmbPort->currentText(), port);  // not in the list: stands as the text
     EXPECT_EQ(Items(w->cmbPort), ComList());
     EXPECT_EQ(w->cmbBaudrate->currentText(), "9600,e,8,1");
@@ -199,7 +160,7 @@ TEST_F(SettingsWindow, NetOpenIsStoredAndShownAtRestart) {
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     Start();
     EXPECT_EQ(w->pcPort->currentWidget(), w->tsNet);
-    EXPECT_EQ(w->PortType, 1);
+    EXPECT_EQ(w->PortType, pv::kNetLink);
     EXPECT_EQ(w->edIP->text(), "127.0.0.1");
     EXPECT_EQ(w->edPort->text(), QString::fromStdString(server.PortText()));
     EXPECT_EQ(w->cmbPort->currentText(), port);
@@ -228,7 +189,7 @@ TEST_F(SettingsWindow, FailedOpenWritesNothing) {
         if (stored)
             EXPECT_EQ(StoredBytes(), before);
         else
-            EXPECT_FALSE(QFile::exists(path));
+            EXPECT_FALSE(QFile::exists(SettingsPath()));
     }
 }
 
@@ -242,14 +203,14 @@ TEST_F(SettingsWindow, StoredValuesAsTheWindowReadsThem) {
         QString languageFlag;
         int languageIndex;
     } cases[] = {
-        {"TYPE 2", R"({"TYPE": 2, "NetIP": "127.0.0.1"})", &TfrmModule::tsNet, 1, "COM1", "English",
-         0},
-        {"flag in other case", R"({"TYPE": 0, "LanguageFlag": "chinesegb"})", &TfrmModule::tsCom, 0,
-         "COM1", "chinesegb", 0},
-        {"empty port name", R"({"TYPE": 0, "ComPortName": ""})", &TfrmModule::tsCom, 0, "",
-         "English", 0},
-        {"simplified", R"({"LanguageFlag": "ChineseGB"})", &TfrmModule::tsCom, 0, "COM1",
-         "ChineseGB", 1},
+        {"TYPE 2", R"({"TYPE": 2, "NetIP": "127.0.0.1"})", &TfrmModule::tsNet, pv::kNetLink, "COM1",
+         "English", pv::kEnglish},
+        {"flag in other case", R"({"TYPE": 0, "LanguageFlag": "chinesegb"})", &TfrmModule::tsCom,
+         pv::kSerialLink, "COM1", "chinesegb", pv::kEnglish},
+        {"empty port name", R"({"TYPE": 0, "ComPortName": ""})", &TfrmModule::tsCom,
+         pv::kSerialLink, "", "English", pv::kEnglish},
+        {"simplified", R"({"LanguageFlag": "ChineseGB"})", &TfrmModule::tsCom, pv::kSerialLink,
+         "COM1", "ChineseGB", pv::kSimplifiedChinese},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,7 +248,7 @@ TEST_F(SettingsWindow, CorruptFileIsKeptAsideAtTheNextSave) {
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     ASSERT_EQ(w->OpenTag(), 1);
 
-    QFile bad(path + QStringLiteral(".bad"));
+    QFile bad(SettingsPath() + QStringLiteral(".bad"));
     ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
     EXPECT_EQ(bad.readAll(), damaged);
     QJsonParseError error{};

@@ -29,7 +29,7 @@
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
-#include "support/fresh_config.h"
+#include "support/settings_folder.h"
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
@@ -44,7 +44,7 @@ using pv::TfrmModule;
 class UserWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        w = std::make_unique<TfrmModule>([] { return QStringList{}; });
+        w = std::make_unique<TfrmModule>([] { return QStringList{}; }, settings.FilePath());
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     }
@@ -70,7 +70,7 @@ class UserWindow : public ::testing::Test {
         }
     }
 
-    pvtest::FreshConfig config;
+    pvtest::SettingsFolder settings;
     pvtest::PtyPair pty;
     std::unique_ptr<TfrmModule> w;
 };

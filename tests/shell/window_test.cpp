@@ -23,10 +23,10 @@
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
-#include "support/fresh_config.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
 #include "support/wait.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -36,13 +36,9 @@ QColor Base(QWidget* w) {
     return w->palette().color(QPalette::Base);
 }
 
-class Window : public ::testing::Test {
+class Window : public pvtest::WindowTest {
   protected:
-    void SetUp() override {
-        w = std::make_unique<TfrmModule>([] { return QStringList{}; });
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    }
+    void SetUp() override { Start(); }
     void OpenOn(const std::string& path, const QString& settings = QStringLiteral("115200,n,8,1")) {
         w->pcPort->setCurrentWidget(w->tsCom);
         w->cmbPort->setEditText(QString::fromStdString(path));
@@ -53,8 +49,6 @@ class Window : public ::testing::Test {
         tcgetattr(pty.MasterFd(), &t);  // a pty master reports its slave's settings
         return cfgetospeed(&t);
     }
-    pvtest::FreshConfig config;
-    std::unique_ptr<TfrmModule> w;
 };
 
 TEST_F(Window, LayoutAsDesigned) {
@@ -116,7 +110,7 @@ TEST_F(Window, LayoutAsDesigned) {
     EXPECT_EQ(w->cmbBaudrate->itemText(17), "921600,e,8,1");
     EXPECT_EQ(w->cmbBaudrate->currentText(), "115200,n,8,1");
     EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
-    EXPECT_EQ(w->PortType, 0);
+    EXPECT_EQ(w->PortType, pv::kSerialLink);
 
     EXPECT_EQ(Base(w->moRecv), TfrmModule::clSkyBlue);
     EXPECT_EQ(Base(w->moRecvHex), TfrmModule::clSkyBlue);

@@ -1,6 +1,8 @@
 #include "fd_read.h"
 
+#include <dirent.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +31,29 @@ std::vector<unsigned char> ReadExactlyFrom(int fd, size_t count,
         out.insert(out.end(), buf, buf + n);
     }
     return out;
+}
+
+int BytesWaiting(int fd) {
+    int n = -1;
+    if (::ioctl(fd, FIONREAD, &n) != 0) {
+        return -1;
+    }
+    return n;
+}
+
+int OpenDescriptorCount() {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        return -1;
+    }
+    int count = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.') {
+            ++count;
+        }
+    }
+    ::closedir(dir);
+    return count - 1;  // the listing's own descriptor
 }
 
 }  // namespace pvtest

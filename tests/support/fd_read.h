@@ -10,4 +10,10 @@ namespace pvtest {
 // or `timeout` passed; returns what came.
 std::vector<unsigned char> ReadExactlyFrom(int fd, size_t count, std::chrono::milliseconds timeout);
 
+// Bytes waiting to be read on `fd` (FIONREAD); -1 when it cannot be asked.
+int BytesWaiting(int fd);
+
+// Descriptors this process has open now; -1 when /proc cannot be read.
+int OpenDescriptorCount();
+
 }  // namespace pvtest

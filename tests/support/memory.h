@@ -10,4 +10,7 @@ constexpr bool kRssMeaningful = false;
 constexpr bool kRssMeaningful = true;
 #endif
 
+// The process's resident size in KiB, from /proc/self/status; -1 when it cannot be read.
+long RssKiB();
+
 }  // namespace pvtest

@@ -4,7 +4,8 @@
 #include <QFontInfo>
 #include <QStringList>
 
-#include "lang/language_fonts.h"
+#include "language_fonts.h"
+#include "languages.h"
 
 namespace pv {
 
@@ -72,7 +73,7 @@ QColor LanguageFontColor(int languageIndex) {
 }
 
 QFont DesignTimeFont() {
-    return FontForLanguage(0, QFont());
+    return FontForLanguage(kEnglish, QFont());
 }
 
 QFont FixedPitchFont() {
