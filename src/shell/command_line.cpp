@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "lang/captions.h"
+#include "lang/languages.h"
 
 namespace pv {
 
@@ -103,11 +104,13 @@ QString VersionText(int lang) {
 int LanguageOfLocaleName(const QByteArray& value) {
     // "zh_TW.UTF-8", "zh_HK@stroke": the language and territory are what count.
     const QByteArray name = value.split('.').first().split('@').first();
-    if (name == "zh_CN" || name == "zh_SG")
-        return 1;
-    if (name == "zh_TW" || name == "zh_HK" || name == "zh_MO")
-        return 2;
-    return 0;
+    if (name == "zh_CN" || name == "zh_SG") {
+        return kSimplifiedChinese;
+    }
+    if (name == "zh_TW" || name == "zh_HK" || name == "zh_MO") {
+        return kTraditionalChinese;
+    }
+    return kEnglish;
 }
 
 }  // namespace
@@ -118,7 +121,7 @@ int LanguageIndexForLocale(const QByteArray& lcAll, const QByteArray& lcMessages
         if (!v->isEmpty())
             return LanguageOfLocaleName(*v);
     }
-    return 0;
+    return kEnglish;
 }
 
 int LanguageIndexForEnvironment() {
