@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -62,7 +65,9 @@ QComboBox* EditableCombo(QWidget* parent) {
 }  // namespace
 
 TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QWidget* parent)
-    : QMainWindow(parent), enumeratePorts_(std::move(enumeratePorts)) {
+    : QMainWindow(parent),
+      enumeratePorts_(std::move(enumeratePorts)),
+      logFolder_(QDir::homePath()) {
     setObjectName(QStringLiteral("frmModule"));
     BuildControls();
     BuildMenu();
@@ -182,6 +187,9 @@ void TfrmModule::BuildControls() {
 void TfrmModule::BuildMenu() {
     mnuMain = menuBar();
     mnuFile = mnuMain->addMenu(QStringLiteral("File"));
+    // No Ctrl shortcut: Ctrl+letter typed into moRecv goes to the device.
+    mnuLogToFile = mnuFile->addAction(QStringLiteral("Log to file..."));
+    mnuLogToFile->setCheckable(true);
     mnuExit = mnuFile->addAction(QStringLiteral("Exit"));
     mnuLanguage = mnuMain->addMenu(QStringLiteral("Language"));
     mnuEnglish = mnuLanguage->addAction(QStringLiteral("English"));
@@ -191,6 +199,11 @@ void TfrmModule::BuildMenu() {
         a->setCheckable(true);
     mnuAbout = mnuMain->addAction(QStringLiteral("&About"));
 
+    connect(mnuLogToFile, &QAction::triggered, this, &TfrmModule::mnuLogToFileClick);
+    connect(&PortLog, &SessionLog::writeFailed, this, [this](int error) {
+        mnuLogToFile->setChecked(false);
+        ShowLogFault(LanguageTexts().strLogWriteError, PortLog.Path(), error);
+    });
     connect(mnuExit, &QAction::triggered, this, &TfrmModule::mnuExitClick);
     connect(mnuEnglish, &QAction::triggered, this, &TfrmModule::mnuEnglishClick);
     connect(mnuSimplified, &QAction::triggered, this, &TfrmModule::mnuSimplifiedClick);
@@ -355,7 +368,10 @@ void TfrmModule::ClosePort() {
 }
 
 void TfrmModule::WritePort(size_t length, const uint8_t* data) {
-    ActiveLink().Write(data, length);
+    Link& link = ActiveLink();
+    if (link.IsOpen())
+        PortLog.Sent(data, length);
+    link.Write(data, length);
 }
 
 bool TfrmModule::ReadPort() {
@@ -363,6 +379,7 @@ bool TfrmModule::ReadPort() {
     size_t n = ActiveLink().Poll(buffer);
     if (n == 0)
         return false;
+    PortLog.Received(buffer, n);
     ShowReceived(buffer, n);
     return true;
 }
@@ -444,6 +461,57 @@ void TfrmModule::moRecvKeyPress(QChar key) {
     WritePort(1, &byte);
 }
 
+// ---- session log ------------------------------------------------------------------------
+
+void TfrmModule::mnuLogToFileClick() {
+    if (PortLog.IsOn()) {
+        const int error = PortLog.Stop();
+        mnuLogToFile->setChecked(false);
+        if (error != 0)
+            ShowLogFault(LanguageTexts().strLogWriteError, PortLog.Path(), error);
+        return;
+    }
+    mnuLogToFile->setChecked(false);  // checked once a log is open, not before
+    if (logAsking_)
+        return;
+    const LanguageTextTable& t = LanguageTexts();
+    LogDialogRequest request;
+    request.title = t.strLogDialogTitle[LanguageIndex];
+    request.folder = logFolder_;
+    request.suggestedName = SuggestedLogName(QDateTime::currentDateTime(), LogFormat::Raw);
+    request.fileTypes =
+        QStringList{t.strLogRawType[LanguageIndex], t.strLogTranscriptType[LanguageIndex]};
+    request.languageIndex = LanguageIndex;
+    logAsking_ = true;
+    logDialog_(this, request, [this](const LogChoice& choice) {
+        logAsking_ = false;
+        StartLog(choice);
+    });
+}
+
+void TfrmModule::StartLog(const LogChoice& choice) {
+    if (choice.path.isEmpty())
+        return;  // cancelled
+    logFolder_ = QFileInfo(choice.path).absolutePath();
+    int error = 0;
+    if (!PortLog.Start(choice.path, choice.format, &error)) {
+        ShowLogFault(LanguageTexts().strLogCreateError, choice.path, error);
+        return;
+    }
+    mnuLogToFile->setChecked(true);
+}
+
+// Shown without waiting for the user: it may come up in the middle of a poll, which must be
+// able to finish while the box is open.
+void TfrmModule::ShowLogFault(const LanguageText& what, const QString& path, int error) {
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, LanguageTexts().strErrorCaption[LanguageIndex],
+                        LogFaultText(what, path, error, LanguageIndex), QMessageBox::Ok, this);
+    box->button(QMessageBox::Ok)->setIcon(QIcon());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 // ---- settings ---------------------------------------------------------------------------
 
 int TfrmModule::LoadSettings() {
@@ -504,6 +572,7 @@ void TfrmModule::FormShow() {
     mnuTraditional->setText(t.strLanguageNames[2]);
     mnuFile->setTitle(t.strFile[i]);
     mnuAbout->setText(t.strAbout[i]);
+    mnuLogToFile->setText(t.strLogToFile[i]);
     mnuExit->setText(t.strExit[i]);
     btnOpen->setText(openTag_ != 0 ? t.strClosePort[i] : t.strOpenPort[i]);
     pcPort->setTabText(pcPort->indexOf(tsNet), t.strNet[i]);

@@ -7,10 +7,12 @@
 
 #include "links/net_link.h"
 #include "links/serial_link.h"
+#include "log_dialog.h"
 #include "poll_gate.h"
 #include "port_list.h"
 #include "settings_store.h"
 #include "views/receive_display.h"
+#include "views/session_log.h"
 
 class QAction;
 class QCheckBox;
@@ -46,6 +48,7 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     QAction* mnuSimplified = nullptr;
     QAction* mnuTraditional = nullptr;
     QMenu* mnuFile = nullptr;
+    QAction* mnuLogToFile = nullptr;  // checked exactly while PortLog is on
     QAction* mnuExit = nullptr;
     QAction* mnuAbout = nullptr;
     QGroupBox* gbData = nullptr;
@@ -85,6 +88,7 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     void mnuEnglishClick();
     void mnuSimplifiedClick();
     void mnuTraditionalClick();
+    void mnuLogToFileClick();
     void mnuExitClick();
     void mnuAboutClick();
     void btnOpenClick();
@@ -120,11 +124,14 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     QString LanguageFlag;
     int LanguageIndex = 0;
     ReceiveDisplay Recv;  // the four receive counters and the display rules
+    SessionLog PortLog;   // what ReadPort delivered and WritePort wrote, while a log is on
     int OpenTag() const { return openTag_; }
 
     SerialLink& Serial() { return serial_; }
     NetLink& Net() { return net_; }
     SettingsStore& Store() { return store_; }
+    // The dialog that asks for the log file; tests answer in the user's place.
+    void SetLogDialog(LogDialog dialog) { logDialog_ = std::move(dialog); }
 
   protected:
     void showEvent(QShowEvent* e) override;
@@ -140,6 +147,8 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     void SetBase(QWidget* w, const QColor& c);
     void SwitchLanguage(int index, const QString& flag);
     void ShowBox(const QString& caption, const QString& text);
+    void StartLog(const LogChoice& choice);
+    void ShowLogFault(const LanguageText& what, const QString& path, int error);
 
     // ReceiveSink
     void Append(View view, const QString& chars) override;
@@ -151,6 +160,9 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     NetLink net_;
     int openTag_ = 0;  // the Open button's state: 0 closed, 1 open
     QColor windowBase_;
+    LogDialog logDialog_ = AskLogFile;
+    QString logFolder_;  // where the log dialog opens: the folder used last
+    bool logAsking_ = false;
 };
 
 }  // namespace pv

@@ -1,0 +1,107 @@
+#include "log_dialog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <cstring>
+#include <memory>
+
+namespace pv {
+
+namespace {
+
+const char* Suffix(LogFormat format) {
+    return format == LogFormat::Transcript ? "txt" : "bin";
+}
+
+// Qt's own translation of its dialogs for the window's language; none for English.
+std::unique_ptr<QTranslator> DialogTranslator(int languageIndex) {
+    static const char* const kNames[] = {nullptr, "qtbase_zh_CN", "qtbase_zh_TW"};
+    if (languageIndex < 1 || languageIndex > 2)
+        return nullptr;
+    auto t = std::make_unique<QTranslator>();
+    if (!t->load(QString::fromLatin1(kNames[languageIndex]),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;  // not installed: the dialog speaks English
+    return t;
+}
+
+}  // namespace
+
+QString SuggestedLogName(const QDateTime& when, LogFormat format) {
+    return QStringLiteral("portvane-%1.%2")
+        .arg(when.toString(QStringLiteral("yyyy-MM-dd-HHmmss")), QLatin1String(Suffix(format)));
+}
+
+void AskLogFile(QWidget* parent, const LogDialogRequest& request, LogChoiceDone done) {
+    // Installed before the dialog is made and for as long as it lives: its labels, buttons and
+    // the question before an existing file is replaced are Qt's own texts.
+    std::unique_ptr<QTranslator> translator = DialogTranslator(request.languageIndex);
+    const bool translated = translator && QCoreApplication::installTranslator(translator.get());
+    auto* dialog = new QFileDialog(parent, request.title,
+                                   request.folder + QLatin1Char('/') + request.suggestedName);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (translated) {
+        QTranslator* t = translator.release();
+        t->setParent(dialog);
+        QObject::connect(dialog, &QObject::destroyed,
+                         [t] { QCoreApplication::removeTranslator(t); });
+    }
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(request.fileTypes);
+    dialog->selectNameFilter(request.fileTypes.value(0));
+    dialog->setDefaultSuffix(QLatin1String(Suffix(LogFormat::Raw)));
+    QObject::connect(
+        dialog, &QFileDialog::filterSelected, dialog, [dialog, request](const QString& f) {
+            const auto format =
+                static_cast<LogFormat>(std::max<qsizetype>(0, request.fileTypes.indexOf(f)));
+            dialog->setDefaultSuffix(QLatin1String(Suffix(format)));
+        });
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, request, done](int result) {
+        LogChoice choice;
+        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+            choice.path = dialog->selectedFiles().constFirst();
+            choice.format = static_cast<LogFormat>(
+                std::max<qsizetype>(0, request.fileTypes.indexOf(dialog->selectedNameFilter())));
+        }
+        done(choice);
+    });
+    dialog->open();
+}
+
+QString LogFaultText(const LanguageText& what, const QString& path, int error, int languageIndex) {
+    const LanguageTextTable& t = LanguageTexts();
+    const int i = languageIndex;
+    QString why;
+    switch (ClassifyLogError(error)) {
+        case LogFault::DiskFull:
+            why = t.strLogDiskFull[i];
+            break;
+        case LogFault::Denied:
+            why = t.strLogDenied[i];
+            break;
+        case LogFault::NoFolder:
+            why = t.strLogNoFolder[i];
+            break;
+        case LogFault::ReadOnly:
+            why = t.strLogReadOnly[i];
+            break;
+        case LogFault::Gone:
+            why = t.strLogGone[i];
+            break;
+        case LogFault::Stalled:
+            why = t.strLogStalled[i];
+            break;
+        case LogFault::Other:
+            why = t.strLogSystemError[i].arg(QString::number(error),
+                                             QString::fromLocal8Bit(std::strerror(error)));
+            break;
+    }
+    return what[i].arg(path) + QLatin1Char('\n') + why;
+}
+
+}  // namespace pv
