@@ -20,6 +20,15 @@ using SteadyClock = std::chrono::steady_clock;
 
 // The writer wakes early once this much is waiting, so a flood goes out in pieces of this size.
 constexpr size_t kBatch = size_t(256) << 10;
+// What each of the two buffers holds before it has to grow: a batch and a few polls more.
+constexpr size_t kBufferSize = kBatch + (size_t(64) << 10);
+
+// Takes the buffer's memory from the system now: the first write to each fresh page costs a
+// page fault, tens of microseconds on a virtual machine, and the buffers are reused for good.
+void Prepare(std::string& buffer) {
+    buffer.assign(kBufferSize, '\0');
+    buffer.clear();
+}
 
 // Writes every byte; returns 0 or the errno that stopped it.
 int WriteAll(int fd, const std::string& data) {
@@ -111,6 +120,7 @@ bool SessionLog::Start(const QString& path, LogFormat format, int* error) {
     stampSecond_ = -1;
     shared_ = std::make_shared<Shared>();
     shared_->fd = fd;
+    Prepare(shared_->pending);
 
     writer_ = std::thread([s = shared_, interval = flushInterval_, this, session] {
         // A FIFO whose reader went away must fail the write, not end the program.
@@ -118,7 +128,8 @@ bool SessionLog::Start(const QString& path, LogFormat format, int* error) {
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        std::string out;
+        std::string out;  // swapped with the pending buffer for every write
+        Prepare(out);
         std::unique_lock<std::mutex> lock(s->mutex);
         while (s->error == 0) {
             s->wake.wait(lock, [&] { return s->stopping || s->error || !s->pending.empty(); });
