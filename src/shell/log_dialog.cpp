@@ -31,9 +31,20 @@ std::unique_ptr<QTranslator> DialogTranslator(int languageIndex) {
 
 }  // namespace
 
-QString SuggestedLogName(const QDateTime& when, LogFormat format) {
-    return QStringLiteral("portvane-%1.%2")
-        .arg(when.toString(QStringLiteral("yyyy-MM-dd-HHmmss")), QLatin1String(Suffix(format)));
+LogDialogRequest MakeLogDialogRequest(int languageIndex, const QString& folder,
+                                      const QDateTime& now) {
+    const LanguageTextTable& t = LanguageTexts();
+    LogDialogRequest r;
+    r.title = t.strLogDialogTitle[languageIndex];
+    r.folder = folder;
+    // "portvane-2026-12-13-054001.bin": no colons, which some file systems refuse.
+    r.suggestedName = QStringLiteral("portvane-%1.%2")
+                          .arg(now.toString(QStringLiteral("yyyy-MM-dd-HHmmss")),
+                               QLatin1String(Suffix(LogFormat::Raw)));
+    r.fileTypes =
+        QStringList{t.strLogRawType[languageIndex], t.strLogTranscriptType[languageIndex]};
+    r.languageIndex = languageIndex;
+    return r;
 }
 
 void AskLogFile(QWidget* parent, const LogDialogRequest& request, LogChoiceDone done) {

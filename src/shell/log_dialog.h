@@ -39,8 +39,9 @@ using LogDialog =
 // The save dialog: window-modal, asks before it lets an existing file be replaced.
 void AskLogFile(QWidget* parent, const LogDialogRequest& request, LogChoiceDone done);
 
-// "portvane-2026-12-13-054001.bin": the name a log of this format is offered under.
-QString SuggestedLogName(const QDateTime& when, LogFormat format);
+// The dialog in the window's language, opening in `folder` with a name made from `now`.
+LogDialogRequest MakeLogDialogRequest(int languageIndex, const QString& folder,
+                                      const QDateTime& now);
 
 // The text of the box when a log could not be created (`what` strLogCreateError) or stopped on
 // a failed write (strLogWriteError): what happened to which file, then why.

@@ -474,15 +474,9 @@ void TfrmModule::mnuLogToFileClick() {
     mnuLogToFile->setChecked(false);  // checked once a log is open, not before
     if (logAsking_)
         return;
-    const LanguageTextTable& t = LanguageTexts();
-    LogDialogRequest request;
-    request.title = t.strLogDialogTitle[LanguageIndex];
-    request.folder = logFolder_;
-    request.suggestedName = SuggestedLogName(QDateTime::currentDateTime(), LogFormat::Raw);
-    request.fileTypes =
-        QStringList{t.strLogRawType[LanguageIndex], t.strLogTranscriptType[LanguageIndex]};
-    request.languageIndex = LanguageIndex;
     logAsking_ = true;
+    const LogDialogRequest request =
+        MakeLogDialogRequest(LanguageIndex, logFolder_, QDateTime::currentDateTime());
     logDialog_(this, request, [this](const LogChoice& choice) {
         logAsking_ = false;
         StartLog(choice);
