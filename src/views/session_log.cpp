@@ -162,9 +162,13 @@ bool SessionLog::Start(const QString& path, LogFormat format, int* error) {
             }
         }
         s->pending.clear();
-        // A file system may report a failed write only at close (NFS does).
-        if (::close(s->fd) != 0 && errno != EINTR && s->error == 0)
-            s->error = errno;
+        lock.unlock();
+        // A file system may report a failed write only at close (NFS does), and may take its
+        // time over it: not under the lock, which a stop needs to give up waiting.
+        const int closeError = ::close(s->fd) != 0 && errno != EINTR ? errno : 0;
+        lock.lock();
+        if (closeError != 0 && s->error == 0)
+            s->error = closeError;
         s->done = true;
         s->finished.notify_all();
     });
