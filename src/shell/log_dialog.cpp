@@ -7,6 +7,7 @@
 #include <QTranslator>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace pv {
@@ -85,33 +86,20 @@ void AskLogFile(QWidget* parent, const LogDialogRequest& request, LogChoiceDone 
 }
 
 QString LogFaultText(const LanguageText& what, const QString& path, int error, int languageIndex) {
-    const LanguageTextTable& t = LanguageTexts();
+    using T = LanguageTextTable;
+    // In the order of LogFault; Other has words of its own.
+    static const LanguageText T::*const kReasons[] = {
+        &T::strLogDiskFull, &T::strLogDenied, &T::strLogNoFolder,
+        &T::strLogReadOnly, &T::strLogGone,   &T::strLogStalled,
+    };
+    const T& t = LanguageTexts();
     const int i = languageIndex;
-    QString why;
-    switch (ClassifyLogError(error)) {
-        case LogFault::DiskFull:
-            why = t.strLogDiskFull[i];
-            break;
-        case LogFault::Denied:
-            why = t.strLogDenied[i];
-            break;
-        case LogFault::NoFolder:
-            why = t.strLogNoFolder[i];
-            break;
-        case LogFault::ReadOnly:
-            why = t.strLogReadOnly[i];
-            break;
-        case LogFault::Gone:
-            why = t.strLogGone[i];
-            break;
-        case LogFault::Stalled:
-            why = t.strLogStalled[i];
-            break;
-        case LogFault::Other:
-            why = t.strLogSystemError[i].arg(QString::number(error),
-                                             QString::fromLocal8Bit(std::strerror(error)));
-            break;
-    }
+    const auto fault = static_cast<size_t>(ClassifyLogError(error));
+    const QString why =
+        fault < std::size(kReasons)
+            ? (t.*kReasons[fault])[i]
+            : t.strLogSystemError[i].arg(QString::number(error),
+                                         QString::fromLocal8Bit(std::strerror(error)));
     return what[i].arg(path) + QLatin1Char('\n') + why;
 }
 

@@ -18,7 +18,8 @@ enum class LogFormat {
     Transcript,  // one timestamped line per poll that brought data and per send
 };
 
-// Why a log could not be created or written, as the user is told.
+// Why a log could not be created or written, as the user is told. Other stays last: the texts
+// of the others are kept in this order.
 enum class LogFault { DiskFull, Denied, NoFolder, ReadOnly, Gone, Stalled, Other };
 
 // The user-facing reason for an error number (errno, or SessionLog::kStalled).

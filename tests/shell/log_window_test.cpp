@@ -25,12 +25,11 @@
 #include <vector>
 
 #include "lang/captions.h"
+#include "open_window.h"
 #include "shell/log_dialog.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
-#include "support/fresh_config.h"
-#include "support/pty_pair.h"
 #include "support/wait.h"
 
 namespace {
@@ -46,15 +45,8 @@ QMessageBox* OpenBox() {
     return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
 }
 
-class LogWindow : public ::testing::Test {
+class LogWindow : public pvtest::ReadyWindow {
   protected:
-    void SetUp() override {
-        w = std::make_unique<pv::TfrmModule>([] { return QStringList{}; });
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        w->pcPort->setCurrentWidget(w->tsCom);
-        w->cmbPort->setEditText(QString::fromStdString(pty.SlavePath()));
-    }
     void TearDown() override {
         if (QMessageBox* box = OpenBox())
             box->done(QMessageBox::Ok);
@@ -85,10 +77,7 @@ class LogWindow : public ::testing::Test {
     }
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
-    pvtest::FreshConfig config;
-    pvtest::PtyPair pty;
     QTemporaryDir dir;
-    std::unique_ptr<pv::TfrmModule> w;
     std::vector<pv::LogDialogRequest> asked;
 };
 
@@ -258,6 +247,28 @@ TEST_F(LogWindow, AFileThatCannotBeCreatedIsReportedInTheCurrentLanguage) {
         EXPECT_FALSE(w->PortLog.IsOn());
         OpenBox()->done(QMessageBox::Ok);
         PV_TRY_VERIFY(OpenBox() == nullptr);
+    }
+}
+
+TEST(LogFaultText, WhatHappenedToWhichFileThenWhy) {
+    using T = pv::LanguageTextTable;
+    const T& t = pv::LanguageTexts();
+    const std::pair<int, const pv::LanguageText T::*> cases[] = {
+        {ENOSPC, &T::strLogDiskFull}, {EACCES, &T::strLogDenied},
+        {ENOENT, &T::strLogNoFolder}, {EROFS, &T::strLogReadOnly},
+        {EIO, &T::strLogGone},        {pv::SessionLog::kStalled, &T::strLogStalled},
+    };
+    for (int i = 0; i < 3; ++i) {
+        for (const auto& [error, reason] : cases) {
+            EXPECT_EQ(pv::LogFaultText(t.strLogWriteError, "/x/y.bin", error, i),
+                      t.strLogWriteError[i].arg("/x/y.bin") + "\n" + (t.*reason)[i])
+                << error;
+        }
+        // Anything else: the number and the system's own words.
+        const QString other = pv::LogFaultText(t.strLogCreateError, "/x/y.bin", EISDIR, i);
+        EXPECT_TRUE(other.startsWith(t.strLogCreateError[i].arg("/x/y.bin") + "\n"));
+        EXPECT_TRUE(other.contains(QString::number(EISDIR))) << other.toStdString();
+        EXPECT_FALSE(other.contains("%")) << other.toStdString();
     }
 }
 

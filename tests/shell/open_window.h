@@ -13,8 +13,8 @@
 
 namespace pvtest {
 
-// A shown window whose serial link is open on the pty's slave, as a user opens it.
-class OpenWindow : public ::testing::Test {
+// A shown window with the pty's slave typed in as its port, not yet open.
+class ReadyWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         w = std::make_unique<pv::TfrmModule>([] { return QStringList{}; });
@@ -22,13 +22,23 @@ class OpenWindow : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         w->pcPort->setCurrentWidget(w->tsCom);
         w->cmbPort->setEditText(QString::fromStdString(pty.SlavePath()));
-        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-        ASSERT_EQ(w->OpenTag(), 1);
     }
 
     FreshConfig config;
     PtyPair pty;
     std::unique_ptr<pv::TfrmModule> w;
+};
+
+// A shown window whose serial link is open on the pty's slave, as a user opens it.
+class OpenWindow : public ReadyWindow {
+  protected:
+    void SetUp() override {
+        ReadyWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+        ASSERT_EQ(w->OpenTag(), 1);
+    }
 };
 
 }  // namespace pvtest
