@@ -58,7 +58,7 @@ class SessionLog : public QObject {
     void Received(const uint8_t* bytes, size_t count);
     void Sent(const uint8_t* bytes, size_t count);
 
-    // Measurements of the writer: how many writes it made and the longest one took, in µs.
+    // Measurements of the writer: how many writes it made and how long the longest took, in µs.
     struct WriterStats {
         uint64_t writes = 0;
         int64_t longestWriteUs = 0;
@@ -69,7 +69,7 @@ class SessionLog : public QObject {
 
   signals:
     // Writing failed and logging has stopped; `error` as Stop() returns it. Emitted on the
-    // log's own thread, never for a log the caller has already stopped.
+    // thread the log belongs to (the window's), never for a log the caller has already stopped.
     void writeFailed(int error);
 
   private:
