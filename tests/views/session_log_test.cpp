@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
@@ -121,6 +122,15 @@ TEST_F(SessionLogTest, AWriteThatFailsStopsLoggingAndSaysWhy) {
     Receive(log, "more");  // harmless once stopped
     EXPECT_EQ(log.Stop(), 0);
     EXPECT_EQ(failed.size(), 1);
+
+    // A stop whose last write fails says so to the caller, not through the signal.
+    SessionLog slow(std::chrono::hours(1));
+    QSignalSpy slowFailed(&slow, &SessionLog::writeFailed);
+    ASSERT_TRUE(slow.Start(QStringLiteral("/dev/full"), LogFormat::Transcript, &error));
+    Send(slow, "x");
+    EXPECT_EQ(slow.Stop(), ENOSPC);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(slowFailed.isEmpty());
 }
 
 TEST_F(SessionLogTest, ADescriptorThatGoesBadUnderTheWriterStopsLogging) {
