@@ -39,6 +39,7 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,14 +60,16 @@ struct BenchCase {
     bool tcp;
     bool binary;
     uint32_t rate;  // bytes per second; 0 for the flood
+    bool log;       // a raw log open for the whole stream
 };
 
 const BenchCase kCases[] = {
-    {"serial-text-11520", false, false, 11520},
-    {"serial-text-92160", false, false, 92160},
-    {"serial-binary-11520", false, true, 11520},
-    {"serial-binary-92160", false, true, 92160},
-    {"tcp-flood", true, false, 0},
+    {"serial-text-11520", false, false, 11520, false},
+    {"serial-text-92160", false, false, 92160, false},
+    {"serial-binary-11520", false, true, 11520, false},
+    {"serial-binary-92160", false, true, 92160, false},
+    {"serial-binary-92160-log", false, true, 92160, true},
+    {"tcp-flood", true, false, 0, false},
 };
 
 // How much of the end of the stream both views must show for a case to count as complete:
@@ -266,6 +269,18 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         if (w.OpenTag() != 1 || w.PortOpened != 1)
             Fail("the window did not open the port");
 
+        // A raw log, started from the File menu as a user does; the dialog answers at once.
+        const QString logPath = QString::fromLocal8Bit(configDir) + QStringLiteral("/log.bin");
+        if (bc.log) {
+            w.SetLogDialog(
+                [&](QWidget*, const pv::LogDialogRequest&, const pv::LogChoiceDone& done) {
+                    done({logPath, pv::LogFormat::Raw});
+                });
+            w.mnuLogToFile->trigger();
+            if (!w.PortLog.IsOn())
+                Fail("the log did not start");
+        }
+
         // Time every poll: the gate now runs our slot, which runs the window's.
         if (!QObject::disconnect(w.PortPoll, &pv::PollGate::tick, &w,
                                  &pv::TfrmModule::tmrPortTimer))
@@ -371,6 +386,27 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         w.PortPoll->Stop();
         polling = false;
 
+        // The log must hold exactly the bytes shown, in order: the whole stream when nothing was
+        // thrown away, and in any case as many bytes as were shown, ending with the stream's end.
+        uint64_t logged = 0;
+        bool logComplete = false;
+        pv::SessionLog::WriterStats logStats;
+        if (bc.log) {
+            logStats = w.PortLog.Stats();
+            w.mnuLogToFile->trigger();
+            if (w.PortLog.IsOn())
+                Fail("the log did not stop");
+            std::ifstream file(logPath.toStdString(), std::ios::binary);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                             std::istreambuf_iterator<char>());
+            logged = bytes.size();
+            const std::vector<uint8_t> tail = pvbench::StreamTail(block, written, kTailBytes);
+            logComplete = logged == shown() && logged >= tail.size() &&
+                          std::equal(tail.begin(), tail.end(), bytes.end() - tail.size());
+            for (size_t i = 0; logComplete && logged == written && i < bytes.size(); ++i)
+                logComplete = bytes[i] == block[i % block.size()];
+        }
+
         // TCP loses nothing: what the window has not taken yet is still queued. Count it by
         // reading the socket to the end (the peer has closed in order).
         uint64_t queued = 0;
@@ -427,6 +463,12 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             add("queued", "%llu", static_cast<unsigned long long>(queued));
         } else {
             add("step_ms", "%g", pvbench::PacedStepMs());
+        }
+        if (bc.log) {
+            add("logged", "%llu", static_cast<unsigned long long>(logged));
+            add("log_complete", "%s", logComplete ? "yes" : "no");
+            add("log_writes", "%llu", static_cast<unsigned long long>(logStats.writes));
+            add("log_write_max_ms", "%.2f", static_cast<double>(logStats.longestWriteUs) / 1e3);
         }
         add("host_wake_us", "%.1f", hostWakeUs);
         add("host_steal_ms", "%.0f", steal);

@@ -104,6 +104,26 @@ LanguageTextTable Build() {
                              u"请检查网线和本机的网络设置。", u"請檢查網路線和本機的網路設定。");
     t.strReasonSystem = Texts(u"%1 could not be opened. The system reported: %2",
                               u"无法打开 %1。系统报告：%2", u"無法開啟 %1。系統回報：%2");
+    t.strLogToFile = Texts(u"&Log to file...", u"记录到文件(&L)...", u"記錄到檔案(&L)...");
+    t.strLogDialogTitle = Texts(u"Log to file", u"记录到文件", u"記錄到檔案");
+    t.strLogRawType = Texts(u"Raw bytes (*.bin)", u"原始字节 (*.bin)", u"原始位元組 (*.bin)");
+    t.strLogTranscriptType = Texts(u"Timestamped transcript (*.txt)", u"带时间戳的收发记录 (*.txt)",
+                                   u"含時間戳記的收發紀錄 (*.txt)");
+    t.strLogCreateError =
+        Texts(u"Cannot create the log file %1.", u"无法创建记录文件 %1。", u"無法建立記錄檔 %1。");
+    t.strLogWriteError = Texts(u"Logging stopped: writing to %1 failed.",
+                               u"记录已停止：写入 %1 失败。", u"記錄已停止：寫入 %1 失敗。");
+    t.strLogDiskFull = Texts(u"The disk is full.", u"磁盘已满。", u"磁碟已滿。");
+    t.strLogDenied = Texts(u"Permission denied.", u"没有访问权限。", u"沒有存取權限。");
+    t.strLogNoFolder = Texts(u"The folder does not exist.", u"文件夹不存在。", u"資料夾不存在。");
+    t.strLogReadOnly =
+        Texts(u"The file system is read-only.", u"文件系统为只读。", u"檔案系統為唯讀。");
+    t.strLogGone = Texts(u"The file or the disk it is on is no longer available.",
+                         u"文件或其所在的磁盘已无法访问。", u"檔案或其所在的磁碟已無法存取。");
+    t.strLogStalled = Texts(u"The disk did not keep up with the data.", u"磁盘写入速度跟不上数据。",
+                            u"磁碟寫入速度跟不上資料。");
+    t.strLogSystemError =
+        Texts(u"System error %1 (%2).", u"系统错误 %1（%2）。", u"系統錯誤 %1（%2）。");
     return t;
 }
 

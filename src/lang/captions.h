@@ -59,6 +59,20 @@ struct LanguageTextTable {
     LanguageText strReasonNetworkDown;      // %1 address
     LanguageText strHintNetwork;
     LanguageText strReasonSystem;  // %1 device path or address:port, %2 system's words
+    // Logging to a file: the File menu item, its save dialog and the boxes when it fails.
+    LanguageText strLogToFile;
+    LanguageText strLogDialogTitle;
+    LanguageText strLogRawType;         // a file-type filter: the text, then " (*.bin)"
+    LanguageText strLogTranscriptType;  // likewise " (*.txt)"
+    LanguageText strLogCreateError;     // %1: the file
+    LanguageText strLogWriteError;      // %1: the file
+    LanguageText strLogDiskFull;
+    LanguageText strLogDenied;
+    LanguageText strLogNoFolder;
+    LanguageText strLogReadOnly;
+    LanguageText strLogGone;
+    LanguageText strLogStalled;
+    LanguageText strLogSystemError;  // %1: the error number, %2: the system's own words
 };
 
 const LanguageTextTable& LanguageTexts();

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -83,7 +86,8 @@ int PlainTextWidth(const QFontMetrics& metrics, const QString& text) {
 TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWidget* parent)
     : QMainWindow(parent),
       enumeratePorts_(std::move(enumeratePorts)),
-      store_(std::move(settingsPath)) {
+      store_(std::move(settingsPath)),
+      logFolder_(QDir::homePath()) {
     setObjectName(QStringLiteral("frmModule"));
     BuildControls();
     BuildMenu();
@@ -209,6 +213,9 @@ void TfrmModule::BuildControls() {
 void TfrmModule::BuildMenu() {
     mnuMain = menuBar();
     mnuFile = mnuMain->addMenu(QStringLiteral("File"));
+    // No Ctrl shortcut: Ctrl+letter typed into moRecv goes to the device.
+    mnuLogToFile = mnuFile->addAction(QStringLiteral("Log to file..."));
+    mnuLogToFile->setCheckable(true);
     mnuExit = mnuFile->addAction(QStringLiteral("Exit"));
     mnuLanguage = mnuMain->addMenu(QStringLiteral("Language"));
     mnuEnglish = mnuLanguage->addAction(QStringLiteral("English"));
@@ -218,6 +225,11 @@ void TfrmModule::BuildMenu() {
         a->setCheckable(true);
     mnuAbout = mnuMain->addAction(QStringLiteral("&About"));
 
+    connect(mnuLogToFile, &QAction::triggered, this, &TfrmModule::mnuLogToFileClick);
+    connect(&PortLog, &SessionLog::writeFailed, this, [this](int error) {
+        mnuLogToFile->setChecked(false);
+        ShowLogFault(LanguageTexts().strLogWriteError, PortLog.Path(), error);
+    });
     connect(mnuExit, &QAction::triggered, this, &TfrmModule::mnuExitClick);
     connect(mnuEnglish, &QAction::triggered, this, &TfrmModule::mnuEnglishClick);
     connect(mnuSimplified, &QAction::triggered, this, &TfrmModule::mnuSimplifiedClick);
@@ -410,7 +422,10 @@ void TfrmModule::ClosePort() {
 }
 
 void TfrmModule::WritePort(size_t length, const uint8_t* data) {
-    ActiveLink().Write(data, length);
+    Link& link = ActiveLink();
+    if (link.IsOpen())
+        PortLog.Sent(data, length);
+    link.Write(data, length);
 }
 
 bool TfrmModule::ReadPort() {
@@ -418,6 +433,7 @@ bool TfrmModule::ReadPort() {
     size_t n = ActiveLink().Poll(buffer);
     if (n == 0)
         return false;
+    PortLog.Received(buffer, n);
     ShowReceived(buffer, n);
     return true;
 }
@@ -501,6 +517,51 @@ void TfrmModule::btnSendHexClick() {
 void TfrmModule::moRecvKeyPress(QChar key) {
     const uint8_t byte = static_cast<uint8_t>(key.unicode() & 0xFF);
     WritePort(1, &byte);
+}
+
+// ---- session log ------------------------------------------------------------------------
+
+void TfrmModule::mnuLogToFileClick() {
+    if (PortLog.IsOn()) {
+        const int error = PortLog.Stop();
+        mnuLogToFile->setChecked(false);
+        if (error != 0)
+            ShowLogFault(LanguageTexts().strLogWriteError, PortLog.Path(), error);
+        return;
+    }
+    mnuLogToFile->setChecked(false);  // checked once a log is open, not before
+    if (logAsking_)
+        return;
+    logAsking_ = true;
+    const LogDialogRequest request =
+        MakeLogDialogRequest(LanguageIndex, logFolder_, QDateTime::currentDateTime());
+    logDialog_(this, request, [this](const LogChoice& choice) {
+        logAsking_ = false;
+        StartLog(choice);
+    });
+}
+
+void TfrmModule::StartLog(const LogChoice& choice) {
+    if (choice.path.isEmpty())
+        return;  // cancelled
+    logFolder_ = QFileInfo(choice.path).absolutePath();
+    int error = 0;
+    if (!PortLog.Start(choice.path, choice.format, &error)) {
+        ShowLogFault(LanguageTexts().strLogCreateError, choice.path, error);
+        return;
+    }
+    mnuLogToFile->setChecked(true);
+}
+
+// Shown without waiting for the user: it may come up in the middle of a poll, which must be
+// able to finish while the box is open.
+void TfrmModule::ShowLogFault(const LanguageText& what, const QString& path, int error) {
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, LanguageTexts().strErrorCaption[LanguageIndex],
+                        LogFaultText(what, path, error, LanguageIndex), QMessageBox::Ok, this);
+    box->button(QMessageBox::Ok)->setIcon(QIcon());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 // ---- settings ---------------------------------------------------------------------------
@@ -632,6 +693,7 @@ void TfrmModule::FormShow() {
     mnuTraditional->setText(t.strLanguageNames[kTraditionalChinese]);
     mnuFile->setTitle(t.strFile[i]);
     mnuAbout->setText(t.strAbout[i]);
+    mnuLogToFile->setText(t.strLogToFile[i]);
     mnuExit->setText(t.strExit[i]);
     btnOpen->setText(openTag_ != 0 ? t.strClosePort[i] : t.strOpenPort[i]);
     pcPort->setTabText(pcPort->indexOf(tsNet), t.strNet[i]);

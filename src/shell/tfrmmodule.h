@@ -9,10 +9,12 @@
 #include "links/link.h"
 #include "links/net_link.h"
 #include "links/serial_link.h"
+#include "log_dialog.h"
 #include "poll_gate.h"
 #include "port_list.h"
 #include "settings_store.h"
 #include "views/receive_display.h"
+#include "views/session_log.h"
 
 class QAction;
 class QCheckBox;
@@ -50,6 +52,7 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     QAction* mnuSimplified = nullptr;
     QAction* mnuTraditional = nullptr;
     QMenu* mnuFile = nullptr;
+    QAction* mnuLogToFile = nullptr;  // checked exactly while PortLog is on
     QAction* mnuExit = nullptr;
     QAction* mnuAbout = nullptr;
     QGroupBox* gbData = nullptr;
@@ -89,6 +92,7 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     void mnuEnglishClick();
     void mnuSimplifiedClick();
     void mnuTraditionalClick();
+    void mnuLogToFileClick();
     void mnuExitClick();
     void mnuAboutClick();
     void btnOpenClick();
@@ -130,10 +134,13 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     QString LanguageFlag;
     int LanguageIndex = kEnglish;
     ReceiveDisplay Recv;  // the four receive counters and the display rules
+    SessionLog PortLog;   // what ReadPort delivered and WritePort wrote, while a log is on
     int OpenTag() const { return openTag_; }
 
     SerialLink& Serial() { return serial_; }
     NetLink& Net() { return net_; }
+    // The dialog that asks for the log file; tests answer in the user's place.
+    void SetLogDialog(LogDialog dialog) { logDialog_ = std::move(dialog); }
 
   protected:
     void showEvent(QShowEvent* e) override;
@@ -156,6 +163,8 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     void ShowBox(const QString& caption, const QString& text, const QString& detail = {});
     void SetPortItems(const QList<PortEntry>& ports);
     bool PortItemsAre(const QList<PortEntry>& ports) const;
+    void StartLog(const LogChoice& choice);
+    void ShowLogFault(const LanguageText& what, const QString& path, int error);
 
     // ReceiveSink
     void Append(View view, const QString& chars) override;
@@ -168,6 +177,9 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     int openTag_ = 0;       // the Open button's state: 0 closed, 1 open
     bool opening_ = false;  // an open is under way
     QColor windowBase_;
+    LogDialog logDialog_ = AskLogFile;
+    QString logFolder_;  // where the log dialog opens: the folder used last
+    bool logAsking_ = false;
 };
 
 }  // namespace pv

@@ -3,6 +3,8 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "lang/captions.h"
 #include "lang/language_fonts.h"
 
@@ -145,6 +147,44 @@ TEST(Captions, ReasonTextsTakeTheSameArgumentsInEveryLanguage) {
         EXPECT_NE(texts[1], texts[0]);
         EXPECT_NE(texts[2], texts[1]);
     }
+}
+
+TEST(Captions, LogTextsInEveryLanguage) {
+    const T& t = pv::LanguageTexts();
+    struct Entry {
+        const char* name;
+        const pv::LanguageText T::*entry;
+        const char* mustHold;  // in every language: a mnemonic, a file pattern, placeholders
+    } entries[] = {
+        {"strLogToFile", &T::strLogToFile, "&L"},
+        {"strLogDialogTitle", &T::strLogDialogTitle, ""},
+        {"strLogRawType", &T::strLogRawType, " (*.bin)"},
+        {"strLogTranscriptType", &T::strLogTranscriptType, " (*.txt)"},
+        {"strLogCreateError", &T::strLogCreateError, "%1"},
+        {"strLogWriteError", &T::strLogWriteError, "%1"},
+        {"strLogDiskFull", &T::strLogDiskFull, ""},
+        {"strLogDenied", &T::strLogDenied, ""},
+        {"strLogNoFolder", &T::strLogNoFolder, ""},
+        {"strLogReadOnly", &T::strLogReadOnly, ""},
+        {"strLogGone", &T::strLogGone, ""},
+        {"strLogStalled", &T::strLogStalled, ""},
+        {"strLogSystemError", &T::strLogSystemError, "%2"},
+    };
+    for (const Entry& e : entries) {
+        const pv::LanguageText& texts = t.*(e.entry);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(texts[i].contains(QLatin1String(e.mustHold))) << e.name << " " << i;
+            EXPECT_FALSE(texts[i].contains(QLatin1String("%3"))) << e.name << " " << i;
+        }
+        // Each language has its own words: both Chinese texts hold Chinese characters.
+        for (int i = 1; i <= 2; ++i) {
+            EXPECT_TRUE(std::any_of(texts[i].begin(), texts[i].end(),
+                                    [](QChar c) { return c.script() == QChar::Script_Han; }))
+                << e.name << " " << i;
+            EXPECT_NE(texts[i], texts[0]) << e.name;
+        }
+    }
+    EXPECT_EQ(t.strLogToFile[0], "&Log to file...");
 }
 
 TEST(LanguageFonts, RowsConvert) {

@@ -74,6 +74,7 @@ class LanguageWindow : public pvtest::WindowTest {
         EXPECT_EQ(w->mnuFile->title(), t.strFile[i]);
         EXPECT_EQ(w->mnuAbout->text(), t.strAbout[i]);
         EXPECT_EQ(w->mnuExit->text(), t.strExit[i]);
+        EXPECT_EQ(w->mnuLogToFile->text(), t.strLogToFile[i]);
         EXPECT_EQ(w->btnOpen->text(), w->OpenTag() ? t.strClosePort[i] : t.strOpenPort[i]);
         EXPECT_EQ(w->pcPort->tabText(w->pcPort->indexOf(w->tsNet)), t.strNet[i]);
         EXPECT_EQ(w->pcPort->tabText(w->pcPort->indexOf(w->tsCom)), t.strCom[i]);

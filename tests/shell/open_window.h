@@ -10,18 +10,28 @@
 
 namespace pvtest {
 
-// A shown window whose serial link is open on the pty's slave, as a user opens it.
-class OpenWindow : public WindowTest {
+// A shown window with the pty's slave typed in as its port, not yet open.
+class ReadyWindow : public WindowTest {
   protected:
     void SetUp() override {
         Start();
         w->pcPort->setCurrentWidget(w->tsCom);
         w->cmbPort->setEditText(QString::fromStdString(pty.SlavePath()));
-        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-        ASSERT_EQ(w->OpenTag(), 1);
     }
 
     PtyPair pty;
+};
+
+// A shown window whose serial link is open on the pty's slave, as a user opens it.
+class OpenWindow : public ReadyWindow {
+  protected:
+    void SetUp() override {
+        ReadyWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+        ASSERT_EQ(w->OpenTag(), 1);
+    }
 };
 
 }  // namespace pvtest
