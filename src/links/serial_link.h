@@ -11,6 +11,9 @@
 
 namespace pv {
 
+// The most bytes one poll of a serial port takes.
+constexpr size_t kSerialPollMax = kPollBufferSize - 1;
+
 // One serial port driven through termios, opened exclusively.
 class SerialLink : public Link {
   public:
@@ -27,7 +30,7 @@ class SerialLink : public Link {
     bool IsOpen() const override { return fd_ >= 0; }
     void Close() override;
     void Write(const uint8_t* data, size_t length) override;
-    // Reads at most 1023 bytes; with 1024 or more waiting, the input queue is thrown away.
+    // Reads what is waiting, at most kSerialPollMax bytes; the rest waits for the next poll.
     size_t Poll(uint8_t* buffer) override;
 
     int Fd() const override { return fd_; }

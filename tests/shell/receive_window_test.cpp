@@ -89,7 +89,7 @@ TEST_F(ReceiveWindow, DoubleClickEmptiesOneViewAndTheLineContinues) {
 }
 
 TEST_F(ReceiveWindow, ViewsKeepAboutTheLastHundredLines) {
-    // In chunks the poll takes whole: 1024 bytes waiting at once would be thrown away.
+    // Checked every 20 lines, so the view is seen while the stream goes on.
     for (int i = 0; i < 250; ++i) {
         pty.Write("line " + std::to_string(i) + "\r");
         if (i % 20 == 19 || i == 249) {
