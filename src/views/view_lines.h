@@ -28,7 +28,6 @@ class ViewLines {
         bool removeAll = false;
         int removeFirstBlocks = 0;  // blocks to delete from the top (when not removeAll)
         QString append;             // text to insert at the end; '\n' starts a new block
-        bool Empty() const { return !removeAll && removeFirstBlocks == 0 && append.isEmpty(); }
     };
     bool Pending() const { return pending_; }
     Commit TakeCommit();
