@@ -7,7 +7,7 @@
 
 #include "links/net_link.h"
 #include "links/serial_link.h"
-#include "poll_gate.h"
+#include "views/poll_gate.h"
 #include "port_list.h"
 #include "settings_store.h"
 #include "views/receive_display.h"
