@@ -7,10 +7,10 @@
 
 #include "links/net_link.h"
 #include "links/serial_link.h"
-#include "views/poll_gate.h"
 #include "port_list.h"
 #include "settings_store.h"
-#include "views/receive_display.h"
+#include "views/poll_gate.h"
+#include "views/receive_model.h"
 
 class QAction;
 class QCheckBox;
@@ -31,7 +31,7 @@ class RecvView;
 
 // The one main window. It builds the controls, keeps the state the program is known by,
 // and hands the work to the link, view, composer and settings classes.
-class TfrmModule : public QMainWindow, private ReceiveSink {
+class TfrmModule : public QMainWindow {
     Q_OBJECT
   public:
     explicit TfrmModule(PortEnumerator enumeratePorts = SystemPortNames, QWidget* parent = nullptr);
@@ -119,7 +119,7 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     uint8_t PortType = 0;
     QString LanguageFlag;
     int LanguageIndex = 0;
-    ReceiveDisplay Recv;  // the four receive counters and the display rules
+    ReceiveModel Recv;  // the lines of both views, the four receive counters and their rules
     int OpenTag() const { return openTag_; }
 
     SerialLink& Serial() { return serial_; }
@@ -136,14 +136,9 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     Link& ActiveLink();
     void TakeActivePageSettings();
     void SetOpenLook(bool open);
-    void TrimView(RecvView* view, int& lineCount);
     void SetBase(QWidget* w, const QColor& c);
     void SwitchLanguage(int index, const QString& flag);
     void ShowBox(const QString& caption, const QString& text);
-
-    // ReceiveSink
-    void Append(View view, const QString& chars) override;
-    void AppendLineEnd(View view) override;
 
     PortEnumerator enumeratePorts_;
     SettingsStore store_;

@@ -27,8 +27,7 @@
 #include "shown.h"
 #include "support/pty_pair.h"
 #include "support/wait.h"
-#include "views/receive_display.h"
-#include "views/view_lines.h"
+#include "views/receive_model.h"
 
 namespace {
 
@@ -56,27 +55,12 @@ struct Views {
 
 // Both views as they end when the bytes arrive one poll per byte, trimmed after each.
 Views SlowlyShown(const std::vector<unsigned char>& bytes) {
-    struct Sink : pv::ReceiveSink {
-        pv::ViewLines lines[2];
-        void Append(View v, const QString& chars) override { lines[v].Append(chars); }
-        void AppendLineEnd(View v) override { lines[v].AppendLineEnd(); }
-    } sink;
-    pv::ReceiveDisplay display;
-    auto trim = [](pv::ViewLines& view, int& count) {
-        if (count <= pv::ReceiveDisplay::kTrimLines)
-            return;
-        while (count > pv::ReceiveDisplay::kTrimLines) {
-            --count;
-            view.DeleteFirstLine();
-        }
-        count = view.LineCount();
-    };
+    pv::ReceiveModel model;
     for (unsigned char b : bytes) {
-        display.ShowReceived(&b, 1, sink);
-        trim(sink.lines[0], display.RecvLineCount);
-        trim(sink.lines[1], display.RecvHexLineCount);
+        model.ShowReceived(&b, 1);
+        model.Trim();
     }
-    return {sink.lines[0].Text(), sink.lines[1].Text()};
+    return {model.Lines(pv::ReceiveModel::Text).Text(), model.Lines(pv::ReceiveModel::Hex).Text()};
 }
 
 // The window's view ends exactly as the slow one does. Above that it may keep one line less:
