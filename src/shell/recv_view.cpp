@@ -2,11 +2,9 @@
 
 #include "views/receive_model.h"
 
-#include <algorithm>
 #include <array>
 
 #include <QElapsedTimer>
-#include <QFontMetrics>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -119,19 +117,11 @@ void RecvView::ScheduleFlush() {
         flushTimer_.start(static_cast<int>(pacing_.DelayMs(FrameClockMs())));
 }
 
-int RecvView::VisibleChars() const {
-    const QFontMetrics m(font());
-    const int rows = viewport()->height() / std::max(1, m.lineSpacing());
-    const int columns = viewport()->width() / std::max(1, m.averageCharWidth());
-    return std::max(1, rows) * std::max(1, columns);
-}
-
 void RecvView::Flush() {
     flushTimer_.stop();
     if (!lines_ || !lines_->Pending())
         return;
     const ViewLines::Commit commit = lines_->TakeCommit();
-    pacing_.CaughtUp(FrameClockMs(), commit.append.size(), VisibleChars());
     QScrollBar* bar = verticalScrollBar();
     const bool follow = bar->value() >= bar->maximum();  // unless the user scrolled up to read
 

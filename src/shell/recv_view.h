@@ -11,7 +11,7 @@ namespace pv {
 // A read-only receive view that reports double clicks and, when asked, every character
 // typed into it (keys and input-method text) instead of inserting it. It paints the lines of
 // the receive model: they change at once, and the text document follows them at most 25
-// times a second, 5 under a heavy stream.
+// times a second.
 class RecvView : public QPlainTextEdit {
     Q_OBJECT
   public:
@@ -41,7 +41,6 @@ class RecvView : public QPlainTextEdit {
 
   private:
     void ScheduleFlush();
-    int VisibleChars() const;
     bool terminalKeys_ = false;
     ViewLines* lines_ = nullptr;
     QTimer flushTimer_;

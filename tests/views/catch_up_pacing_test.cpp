@@ -21,16 +21,4 @@ TEST(CatchUpPacing, CatchUpsFallOnTheViewsOwnPhaseOfTheFrameGrid) {
     }
 }
 
-TEST(CatchUpPacing, MoreThanTheViewShowsSpacesTheNextOnesOut) {
-    CatchUpPacing p;
-    p.SetPhase(20);
-    p.CaughtUp(1020, 5000, 4000);  // more than the view shows at once
-    EXPECT_TRUE(p.Busy());
-    EXPECT_EQ(p.DelayMs(1021), 1220 - 1021);  // 200 ms after the last, on the view's phase
-    EXPECT_EQ(p.DelayMs(1310), 30);           // long past that: the next slot of the grid
-    p.CaughtUp(1220, 4000, 4000);             // a screenful or less: back to every frame
-    EXPECT_FALSE(p.Busy());
-    EXPECT_EQ(p.DelayMs(1221), 39);
-}
-
 }  // namespace
