@@ -74,14 +74,7 @@ void ExpectSameEnd(const QString& shown, const QString& slowly) {
     EXPECT_EQ(got, want.mid(want.size() - got.size()));
 }
 
-class Backlog : public pvtest::OpenWindow {
-  protected:
-    int Waiting() {
-        int n = 0;
-        ioctl(w->Serial().Fd(), FIONREAD, &n);
-        return n;
-    }
-};
+using Backlog = pvtest::OpenWindow;
 
 // Polled by hand, so that every poll finds the whole backlog the pty holds.
 TEST_F(Backlog, EveryByteIsShownOverTheNextPolls) {

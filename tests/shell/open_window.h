@@ -5,6 +5,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <sys/ioctl.h>
+
 #include <memory>
 
 #include "shell/tfrmmodule.h"
@@ -24,6 +26,13 @@ class OpenWindow : public ::testing::Test {
         w->cmbPort->setEditText(QString::fromStdString(pty.SlavePath()));
         QTest::mouseClick(w->btnOpen, Qt::LeftButton);
         ASSERT_EQ(w->OpenTag(), 1);
+    }
+
+    // Bytes waiting in the window's serial port for its next poll.
+    int Waiting() {
+        int n = 0;
+        ioctl(w->Serial().Fd(), FIONREAD, &n);
+        return n;
     }
 
     FreshConfig config;

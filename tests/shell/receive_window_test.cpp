@@ -27,14 +27,7 @@ QStringList Lines(pv::RecvView* v) {
     return lines;
 }
 
-class ReceiveWindow : public pvtest::OpenWindow {
-  protected:
-    int Waiting() {
-        int n = 0;
-        ioctl(w->Serial().Fd(), FIONREAD, &n);
-        return n;
-    }
-};
+using ReceiveWindow = pvtest::OpenWindow;
 
 TEST_F(ReceiveWindow, BytesAppearInBothViewsByTheRules) {
     pty.Write("AB\r");
