@@ -20,7 +20,8 @@ class RecvView : public QPlainTextEdit {
     // When on, typed characters are reported by typed() and Tab stays in the view.
     void SetTerminalKeys(bool on);
 
-    // The lines this view shows from now on; they must outlive the view or be replaced.
+    // The lines this view shows from now on (none: nullptr); it reads them whenever events
+    // run, so whoever owns them detaches the view before they go.
     void Show(ViewLines* lines);
     // Loads the fonts and glyphs of every character the view can show, ahead of the data.
     void WarmUp();

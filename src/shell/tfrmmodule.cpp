@@ -69,7 +69,11 @@ TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QWidget* parent)
     FormCreate();
 }
 
-TfrmModule::~TfrmModule() = default;
+TfrmModule::~TfrmModule() {
+    // The views outlive Recv, whose lines they paint.
+    moRecv->Show(nullptr);
+    moRecvHex->Show(nullptr);
+}
 
 void TfrmModule::BuildControls() {
     setWindowTitle(QStringLiteral("Portvane"));
