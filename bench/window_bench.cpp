@@ -341,6 +341,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         std::deque<Arrival> arrivals;
         std::vector<std::pair<double, uint64_t>> latencyMs;  // (latency, bytes)
         uint64_t committed[2] = {0, 0};
+        long paints = 0;  // of both views' text areas, while streaming
         uint64_t painted[2] = {0, 0};
         std::vector<std::unique_ptr<PaintWatch>> paintWatches;
         pv::RecvView* views[2] = {w.moRecv, w.moRecvHex};
@@ -349,6 +350,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
                              [&, v] { committed[v] = w.Recv.BytesShown; });
             paintWatches.push_back(std::make_unique<PaintWatch>([&, v] {
                 painted[v] = committed[v];
+                paints += streaming;
                 const uint64_t both = std::min(painted[0], painted[1]);
                 const auto now = Clock::now();
                 while (!arrivals.empty() && arrivals.front().shownAfter <= both) {
@@ -361,7 +363,8 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         }
         std::vector<double> tickUs;
         tickUs.reserve(static_cast<size_t>(seconds * 2000));
-        // Gaps between polls longer than this let a 921600-baud line fill the 1024-byte backlog.
+        // Gaps between polls longer than this leave more than one poll can take (1023 bytes)
+        // waiting at 921600 baud.
         constexpr double kLongGapMs = 10;
         int longGaps = 0;
         double maxGapMs = 0;
@@ -521,6 +524,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         add("gap_max_run_ms", "%.1f", maxGapRunMs);
         add("gaps_over_10ms", "%d", longGaps);
         add("latency_p99_ms", "%.1f", WeightedPercentile(latencyMs, 0.99));
+        add("paints_per_s", "%.0f", static_cast<double>(paints) / wall);
         add("cpu_s_per_mb", "%.3f", mb > 0 ? cpu / mb : NAN);
         add("stream_cpu_pct", "%.1f", cpu / wall * 100);
         add("idle_cpu_pct", "%.2f", idleCpuPct);
