@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "views/receive_display.h"
+#include "views/hex_text.h"
+#include "views/receive_model.h"
 
 namespace pvbench {
 
@@ -22,17 +23,15 @@ ViewMeter::ViewMeter(QTextDocument* doc, Kind kind)
       kind_(kind),
       cellWidth_(kind == Text ? 1 : 3),
       // A line ends when its count exceeds the limit: 81 characters, or 54 cells of three.
-      fullLine_(kind == Text ? pv::ReceiveDisplay::kTextLineLimit + 1
-                             : (pv::ReceiveDisplay::kHexLineLimit / 3 + 1) * 3) {}
+      fullLine_(kind == Text ? pv::ReceiveModel::kTextLineLimit + 1
+                             : (pv::ReceiveModel::kHexLineLimit / 3 + 1) * 3) {}
 
 QString ViewMeter::Render(uint8_t byte) const {
-    static const char kDigits[] = "0123456789ABCDEF";
     if (byte == 13)
         return QString(kByte13);
     if (kind_ == Text)
-        return QString(pv::ReceiveDisplay::TextCharFor(byte));
-    const QChar cell[3] = {QChar(kDigits[byte >> 4]), QChar(kDigits[byte & 15]), QChar(u' ')};
-    return QString(cell, 3);
+        return QString(pv::ReceiveModel::TextCharFor(byte));
+    return QString(reinterpret_cast<const QChar*>(pv::HexCell(byte)), 3);
 }
 
 size_t ViewMeter::MatchingTail(const std::vector<uint8_t>& tail) const {

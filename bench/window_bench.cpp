@@ -3,8 +3,9 @@
 //
 //   portvane_bench [CASE...]   runs the named cases (all when none is named), one child
 //                              process each, one after the other
-//   PORTVANE_BENCH_SECONDS     length of the stream (default 30)
-//   PORTVANE_BENCH_STEP_MS     how often the serial cases write a piece (default 2)
+//   PORTVANE_BENCH_SECONDS     length of the stream (default 30; the long case 300)
+//   PORTVANE_BENCH_STEP_MS     how often the serial cases write a piece (default 2; the long
+//                              case 10)
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <fstream>
 #include <functional>
@@ -60,26 +63,35 @@ struct BenchCase {
     bool tcp;
     bool binary;
     uint32_t rate;  // bytes per second; 0 for the flood
-    bool log;       // a raw log open for the whole stream
+    // The long case: its own length and step, and CPU printed per 10-second window, so that a
+    // cost that comes and goes over minutes shows.
+    bool longRun = false;
+    bool log = false;  // a raw log open for the whole stream
 };
 
 const BenchCase kCases[] = {
-    {"serial-text-11520", false, false, 11520, false},
-    {"serial-text-92160", false, false, 92160, false},
-    {"serial-binary-11520", false, true, 11520, false},
-    {"serial-binary-92160", false, true, 92160, false},
-    {"serial-binary-92160-log", false, true, 92160, true},
-    {"tcp-flood", true, false, 0, false},
+    {"serial-text-11520", false, false, 11520},
+    {"serial-text-92160", false, false, 92160},
+    {"serial-binary-11520", false, true, 11520},
+    {"serial-binary-92160", false, true, 92160},
+    {"serial-binary-92160-log", false, true, 92160, false, true},
+    {"tcp-flood", true, false, 0},
+    {"serial-binary-92160-long", false, true, 92160, true},
 };
+
+constexpr double kLongSeconds = 300;
+constexpr const char* kLongStepMs = "10";
+constexpr int kCpuWindowMs = 10000;
 
 // How much of the end of the stream both views must show for a case to count as complete:
 // well inside the 100 lines a view keeps, in either view and either kind of stream.
 constexpr size_t kTailBytes = 1500;
 
-double StreamSeconds() {
+double StreamSeconds(const BenchCase& bc) {
+    const double fallback = bc.longRun ? kLongSeconds : 30.0;
     const char* env = std::getenv("PORTVANE_BENCH_SECONDS");
-    double s = env ? std::atof(env) : 30.0;
-    return s > 0 ? s : 30.0;
+    double s = env ? std::atof(env) : fallback;
+    return s > 0 ? s : fallback;
 }
 
 double Seconds(Clock::duration d) {
@@ -161,6 +173,37 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
+// The value below which `share` of the weight lies; v holds (value, weight) pairs.
+double WeightedPercentile(std::vector<std::pair<double, uint64_t>> v, double share) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    uint64_t total = 0;
+    for (const auto& [value, weight] : v)
+        total += weight;
+    uint64_t seen = 0;
+    for (const auto& [value, weight] : v) {
+        seen += weight;
+        if (static_cast<double>(seen) >= share * static_cast<double>(total))
+            return value;
+    }
+    return v.back().first;
+}
+
+// Calls `onPaint` as a watched widget starts to paint.
+class PaintWatch : public QObject {
+  public:
+    explicit PaintWatch(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            onPaint_();
+        return false;
+    }
+
+  private:
+    std::function<void()> onPaint_;
+};
+
 // Replaces the text of a field the way a user does: select all, type.
 void TypeInto(QLineEdit* edit, const QString& text) {
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -229,7 +272,9 @@ FarEnd MakeFarEnd(bool tcp) {
 }
 
 int RunCase(const BenchCase& bc, int argc, char** argv) {
-    const double seconds = StreamSeconds();
+    const double seconds = StreamSeconds(bc);
+    if (bc.longRun)
+        ::setenv("PORTVANE_BENCH_STEP_MS", kLongStepMs, 0);  // read by the feeder
     // Stops by itself whatever happens; the feeder dies with us.
     ::alarm(static_cast<unsigned>(seconds * 2 + 120));
 
@@ -287,9 +332,40 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             Fail("the poll is not wired to tmrPortTimer");
         bool streaming = false;
         bool polling = true;
+        // Latency: from the poll that took a byte to the first paint of both views showing it.
+        // A view's document holds what the model had shown when the document last changed.
+        struct Arrival {
+            Clock::time_point at;
+            uint64_t shownAfter;
+            uint64_t bytes;
+        };
+        std::deque<Arrival> arrivals;
+        std::vector<std::pair<double, uint64_t>> latencyMs;  // (latency, bytes)
+        uint64_t committed[2] = {0, 0};
+        long paints = 0;  // of both views' text areas, while streaming
+        uint64_t painted[2] = {0, 0};
+        std::vector<std::unique_ptr<PaintWatch>> paintWatches;
+        pv::RecvView* views[2] = {w.moRecv, w.moRecvHex};
+        for (int v = 0; v < 2; ++v) {
+            QObject::connect(views[v]->document(), &QTextDocument::contentsChange, &w,
+                             [&, v] { committed[v] = w.Recv.BytesShown; });
+            paintWatches.push_back(std::make_unique<PaintWatch>([&, v] {
+                painted[v] = committed[v];
+                paints += streaming;
+                const uint64_t both = std::min(painted[0], painted[1]);
+                const auto now = Clock::now();
+                while (!arrivals.empty() && arrivals.front().shownAfter <= both) {
+                    latencyMs.emplace_back(Seconds(now - arrivals.front().at) * 1e3,
+                                           arrivals.front().bytes);
+                    arrivals.pop_front();
+                }
+            }));
+            views[v]->viewport()->installEventFilter(paintWatches.back().get());
+        }
         std::vector<double> tickUs;
         tickUs.reserve(static_cast<size_t>(seconds * 2000));
-        // Gaps between polls longer than this let a 921600-baud line fill the 1024-byte backlog.
+        // Gaps between polls longer than this leave more than one poll can take (1023 bytes)
+        // waiting at 921600 baud.
         constexpr double kLongGapMs = 10;
         int longGaps = 0;
         double maxGapMs = 0;
@@ -313,9 +389,13 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             }
             lastTick = t0;
             lastTickRunMs = runMs;
+            const uint64_t before = w.Recv.BytesShown;
             w.tmrPortTimer();
-            if (streaming)
+            if (streaming) {
                 tickUs.push_back(Seconds(Clock::now() - t0) * 1e6);
+                if (w.Recv.BytesShown > before)
+                    arrivals.push_back({t0, w.Recv.BytesShown, w.Recv.BytesShown - before});
+            }
         });
         pvbench::ViewMeter text(w.moRecv->document(), pvbench::ViewMeter::Text);
         pvbench::ViewMeter hex(w.moRecvHex->document(), pvbench::ViewMeter::Hex);
@@ -335,6 +415,15 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         double rssStart = 0;
         double rssPeak = 0;
         QElapsedTimer sinceStart;
+        // CPU per window of the stream: a cost that comes and goes shows as a spread.
+        std::vector<double> windowCpuPct;
+        double windowCpu0 = 0;
+        QTimer windows;
+        QObject::connect(&windows, &QTimer::timeout, [&] {
+            const double cpuNow = CpuSeconds();
+            windowCpuPct.push_back((cpuNow - windowCpu0) / (kCpuWindowMs / 1000.0) * 100);
+            windowCpu0 = cpuNow;
+        });
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, [&] {
             if (sinceStart.elapsed() < rssStartAt * 1000)
@@ -357,9 +446,12 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         feeder.Start();
         sinceStart.start();
         sampler.start(100);
+        windowCpu0 = cpu0;
+        windows.start(kCpuWindowMs);
         RunFor(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
         streaming = false;
         sampler.stop();
+        windows.stop();
         const double wall = Seconds(Clock::now() - t0);
         const double cpu = CpuSeconds() - cpu0;
         const long wakes = ThreadWakes() - wakes0;
@@ -431,7 +523,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         const double mb = static_cast<double>(shownWhileStreaming) / 1e6;
 
         std::string line;
-        char buf[128];
+        char buf[1024];
         auto add = [&](const char* key, const char* fmt, auto value) {
             std::snprintf(buf, sizeof buf, fmt, value);
             if (!line.empty())
@@ -453,6 +545,8 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         add("gap_max_ms", "%.1f", maxGapMs);
         add("gap_max_run_ms", "%.1f", maxGapRunMs);
         add("gaps_over_10ms", "%d", longGaps);
+        add("latency_p99_ms", "%.1f", WeightedPercentile(latencyMs, 0.99));
+        add("paints_per_s", "%.0f", static_cast<double>(paints) / wall);
         add("cpu_s_per_mb", "%.3f", mb > 0 ? cpu / mb : NAN);
         add("stream_cpu_pct", "%.1f", cpu / wall * 100);
         add("idle_cpu_pct", "%.2f", idleCpuPct);
@@ -469,6 +563,19 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             add("log_complete", "%s", logComplete ? "yes" : "no");
             add("log_writes", "%llu", static_cast<unsigned long long>(logStats.writes));
             add("log_write_max_ms", "%.2f", static_cast<double>(logStats.longestWriteUs) / 1e3);
+        }
+        if (bc.longRun) {
+            std::string list;
+            for (double pct : windowCpuPct) {
+                std::snprintf(buf, sizeof buf, "%s%.1f", list.empty() ? "" : ",", pct);
+                list += buf;
+            }
+            const double median = Percentile(windowCpuPct, 0.5);
+            const double highest = Percentile(windowCpuPct, 1.0);
+            add("cpu_10s_pct", "%s", list.c_str());
+            add("cpu_10s_median_pct", "%.1f", median);
+            add("cpu_10s_max_pct", "%.1f", highest);
+            add("cpu_10s_max_over_median", "%.2f", median > 0 ? highest / median : NAN);
         }
         add("host_wake_us", "%.1f", hostWakeUs);
         add("host_steal_ms", "%.0f", steal);

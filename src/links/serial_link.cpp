@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -218,12 +219,9 @@ size_t SerialLink::Poll(uint8_t* buffer) {
             hungUp_ = true;
         return 0;
     }
-    if (static_cast<size_t>(waiting) >= kPollBufferSize) {
-        // A backlog this large is stale; dropping it keeps the views current.
-        ::tcflush(fd_, TCIFLUSH);
-        return 0;
-    }
-    ssize_t n = ::read(fd_, buffer, static_cast<size_t>(waiting));
+    // A larger backlog stays queued for the next polls: every byte the device sent is shown.
+    const size_t take = std::min(static_cast<size_t>(waiting), kSerialPollMax);
+    ssize_t n = ::read(fd_, buffer, take);
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 

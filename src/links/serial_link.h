@@ -14,6 +14,8 @@ namespace pv {
 // The directories searched for the LCK..<device> files of other programs: /run/lock and
 // /var/lock.
 std::vector<std::string> DefaultLockDirectories();
+// The most bytes one poll of a serial port takes.
+constexpr size_t kSerialPollMax = kPollBufferSize - 1;
 
 // One serial port driven through termios, opened exclusively.
 class SerialLink : public Link {
@@ -36,7 +38,7 @@ class SerialLink : public Link {
     const OpenFailure& LastOpenFailure() const override { return failure_; }
     void Close() override;
     void Write(const uint8_t* data, size_t length) override;
-    // Reads at most 1023 bytes; with 1024 or more waiting, the input queue is thrown away.
+    // Reads what is waiting, at most kSerialPollMax bytes; the rest waits for the next poll.
     size_t Poll(uint8_t* buffer) override;
 
     int Fd() const override { return fd_; }

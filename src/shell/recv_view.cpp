@@ -1,13 +1,11 @@
 #include "recv_view.h"
 
-#include "views/receive_display.h"
+#include "views/receive_model.h"
 #include "views/typed_key.h"
 
-#include <algorithm>
 #include <array>
 
 #include <QElapsedTimer>
-#include <QFontMetrics>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -20,12 +18,6 @@
 namespace pv {
 
 namespace {
-// The grid the views catch up on, and the longer spacing while more arrives per frame than a
-// view can show at once: nobody reads that stream line by line, and each catch-up costs about
-// the same whatever it brings.
-constexpr qint64 kFrameMs = 40;
-constexpr qint64 kBusyFrameMs = 200;
-
 qint64 FrameClockMs() {
     static QElapsedTimer clock;
     if (!clock.isValid())
@@ -90,7 +82,7 @@ void RecvView::WarmUp() {
     QString all;
     for (int b = 0; b < 256; ++b) {
         if (b != 13)
-            all += ReceiveDisplay::TextCharFor(static_cast<uint8_t>(b));
+            all += ReceiveModel::TextCharFor(static_cast<uint8_t>(b));
     }
     all += QStringLiteral("0123456789ABCDEF ");
     QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
@@ -106,51 +98,31 @@ void RecvView::SetTerminalKeys(bool on) {
     setAttribute(Qt::WA_InputMethodEnabled, on);
 }
 
+void RecvView::Show(ViewLines* lines) {
+    if (lines_)
+        lines_->SetChangeHook(nullptr);
+    lines_ = lines;
+    if (lines_) {
+        lines_->SetChangeHook([this](bool now) {
+            if (now)
+                Flush();
+            else
+                ScheduleFlush();
+        });
+        ScheduleFlush();
+    }
+}
+
 void RecvView::ScheduleFlush() {
-    if (flushTimer_.isActive())
-        return;
-    // Every view catches up on a shared grid of frames at its own phase, so two views never
-    // lay out and paint in the same pass of the event loop and hold up the poll together.
-    const qint64 now = FrameClockMs();
-    const qint64 earliest = busy_ ? std::max(now, lastFlushMs_ + kBusyFrameMs) : now;
-    const qint64 toSlot = ((framePhaseMs_ - earliest) % kFrameMs + kFrameMs) % kFrameMs;
-    flushTimer_.start(static_cast<int>(earliest - now + toSlot));
-}
-
-int RecvView::VisibleChars() const {
-    const QFontMetrics m(font());
-    const int rows = viewport()->height() / std::max(1, m.lineSpacing());
-    const int columns = viewport()->width() / std::max(1, m.averageCharWidth());
-    return std::max(1, rows) * std::max(1, columns);
-}
-
-void RecvView::AppendChars(const QString& chars) {
-    lines_.Append(chars);
-    ScheduleFlush();
-}
-
-void RecvView::AppendLineEnd() {
-    lines_.AppendLineEnd();
-    ScheduleFlush();
-}
-
-void RecvView::DeleteFirstLine() {
-    lines_.DeleteFirstLine();
-    ScheduleFlush();
-}
-
-void RecvView::ClearView() {
-    lines_.Clear();
-    Flush();
+    if (!flushTimer_.isActive())
+        flushTimer_.start(static_cast<int>(pacing_.DelayMs(FrameClockMs())));
 }
 
 void RecvView::Flush() {
     flushTimer_.stop();
-    if (!lines_.Pending())
+    if (!lines_ || !lines_->Pending())
         return;
-    const ViewLines::Commit commit = lines_.TakeCommit();
-    lastFlushMs_ = FrameClockMs();
-    busy_ = commit.append.size() > VisibleChars();
+    const ViewLines::Commit commit = lines_->TakeCommit();
     QScrollBar* bar = verticalScrollBar();
     const bool follow = bar->value() >= bar->maximum();  // unless the user scrolled up to read
 

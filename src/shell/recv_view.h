@@ -3,13 +3,15 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "views/catch_up_pacing.h"
 #include "views/view_lines.h"
 
 namespace pv {
 
 // A read-only receive view that reports double clicks and, when asked, every character
-// typed into it (keys and input-method text) instead of inserting it. Its lines change at
-// once; the text document follows them at most 25 times a second, 5 under a heavy stream.
+// typed into it (keys and input-method text) instead of inserting it. It paints the lines of
+// the receive model: they change at once, and the text document follows them at most 25
+// times a second.
 class RecvView : public QPlainTextEdit {
     Q_OBJECT
   public:
@@ -18,16 +20,13 @@ class RecvView : public QPlainTextEdit {
     // When on, typed characters are reported by typed() and Tab stays in the view.
     void SetTerminalKeys(bool on);
 
-    // Lines as stored: text after the last line end counts only when it is not empty.
-    int LineCount() const { return lines_.LineCount(); }
-    void DeleteFirstLine();
-    void AppendChars(const QString& chars);
-    void AppendLineEnd();
-    void ClearView();
+    // The lines this view shows from now on (none: nullptr); it reads them whenever events
+    // run, so whoever owns them detaches the view before they go.
+    void Show(ViewLines* lines);
     // Loads the fonts and glyphs of every character the view can show, ahead of the data.
     void WarmUp();
     // Where in each frame this view's document catches up, in milliseconds.
-    void SetFramePhase(int ms) { framePhaseMs_ = ms; }
+    void SetFramePhase(int ms) { pacing_.SetPhase(ms); }
     // Brings the document up to date now instead of at the next frame.
     void Flush();
 
@@ -43,13 +42,10 @@ class RecvView : public QPlainTextEdit {
 
   private:
     void ScheduleFlush();
-    int VisibleChars() const;
     bool terminalKeys_ = false;
-    ViewLines lines_;
+    ViewLines* lines_ = nullptr;
     QTimer flushTimer_;
-    int framePhaseMs_ = 0;
-    qint64 lastFlushMs_ = 0;
-    bool busy_ = false;  // the last catch-up brought more than the view can show
+    CatchUpPacing pacing_;
 };
 
 }  // namespace pv

@@ -94,7 +94,11 @@ TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWid
     FormCreate();
 }
 
-TfrmModule::~TfrmModule() = default;
+TfrmModule::~TfrmModule() {
+    // The views outlive Recv, whose lines they paint.
+    moRecv->Show(nullptr);
+    moRecvHex->Show(nullptr);
+}
 
 void TfrmModule::BuildControls() {
     setWindowTitle(QStringLiteral("Portvane"));
@@ -157,6 +161,8 @@ void TfrmModule::BuildControls() {
         v->WarmUp();
         SetBase(v, clSkyBlue);
     }
+    moRecv->Show(&Recv.Lines(ReceiveModel::Text));
+    moRecvHex->Show(&Recv.Lines(ReceiveModel::Hex));
     moRecv->SetTerminalKeys(true);
     moRecvHex->SetFramePhase(20);  // half a frame after the text view
     for (QLineEdit* e : {edSend, edSendHex, edPort})
@@ -441,35 +447,16 @@ bool TfrmModule::ReadPort() {
 // ---- receive view -----------------------------------------------------------------------
 
 void TfrmModule::ShowReceived(const uint8_t* bytes, size_t count) {
-    Recv.ShowReceived(bytes, count, *this);
-}
-
-void TfrmModule::Append(View view, const QString& chars) {
-    (view == Text ? moRecv : moRecvHex)->AppendChars(chars);
-}
-
-void TfrmModule::AppendLineEnd(View view) {
-    (view == Text ? moRecv : moRecvHex)->AppendLineEnd();
-}
-
-void TfrmModule::TrimView(RecvView* view, int& lineCount) {
-    if (lineCount <= ReceiveDisplay::kTrimLines)
-        return;
-    // Deleting a line is bookkeeping now; events run once after the trim, not after every
-    // line, since letting them run costs far more than the deletion itself.
-    while (lineCount > ReceiveDisplay::kTrimLines) {
-        --lineCount;
-        view->DeleteFirstLine();
-    }
-    lineCount = view->LineCount();
+    Recv.ShowReceived(bytes, count);
 }
 
 void TfrmModule::tmrPortTimer() {
     // PortPoll never starts a tick while one runs, so ticks cannot nest; open and close start
     // and stop it.
     if (ReadPort()) {
-        TrimView(moRecv, Recv.RecvLineCount);
-        TrimView(moRecvHex, Recv.RecvHexLineCount);
+        // Deleting a line is bookkeeping now; events run once after the trim, not after every
+        // line, since letting them run costs far more than the deletion itself.
+        Recv.Trim();
         // An empty poll changed nothing, so the event loop this returns to serves as well.
         QCoreApplication::processEvents();
     } else if (ActiveLink().HungUp()) {
@@ -481,15 +468,13 @@ void TfrmModule::tmrPortTimer() {
 
 void TfrmModule::moRecvDblClick() {
     QCoreApplication::processEvents();
-    moRecv->ClearView();
-    Recv.RecvLineCount = moRecv->LineCount();
+    Recv.ClearView(ReceiveModel::Text);
     QCoreApplication::processEvents();
 }
 
 void TfrmModule::moRecvHexDblClick() {
     QCoreApplication::processEvents();
-    moRecvHex->ClearView();
-    Recv.RecvHexLineCount = moRecvHex->LineCount();
+    Recv.ClearView(ReceiveModel::Hex);
     QCoreApplication::processEvents();
 }
 

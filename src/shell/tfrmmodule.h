@@ -10,10 +10,10 @@
 #include "links/net_link.h"
 #include "links/serial_link.h"
 #include "log_dialog.h"
-#include "poll_gate.h"
 #include "port_list.h"
 #include "settings_store.h"
-#include "views/receive_display.h"
+#include "views/poll_gate.h"
+#include "views/receive_model.h"
 #include "views/session_log.h"
 
 class QAction;
@@ -35,7 +35,7 @@ class RecvView;
 
 // The one main window. It builds the controls, keeps the state the program is known by,
 // and hands the work to the link, view, composer and settings classes.
-class TfrmModule : public QMainWindow, private ReceiveSink {
+class TfrmModule : public QMainWindow {
     Q_OBJECT
   public:
     // The port list and the settings file are always handed in (the program gives
@@ -133,8 +133,8 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     uint8_t PortType = kSerialLink;
     QString LanguageFlag;
     int LanguageIndex = kEnglish;
-    ReceiveDisplay Recv;  // the four receive counters and the display rules
-    SessionLog PortLog;   // what ReadPort delivered and WritePort wrote, while a log is on
+    ReceiveModel Recv;  // the lines of both views, the four receive counters and their rules
+    SessionLog PortLog;  // what ReadPort delivered and WritePort wrote, while a log is on
     int OpenTag() const { return openTag_; }
 
     SerialLink& Serial() { return serial_; }
@@ -157,7 +157,6 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     StoredSettings SettingsFields() const;
     void SetSettingsFields(const StoredSettings& s);
     void SetOpenLook(bool open);
-    void TrimView(RecvView* view, int& lineCount);
     void SetBase(QWidget* w, const QColor& c);
     void SwitchLanguage(int index);
     void ShowBox(const QString& caption, const QString& text, const QString& detail = {});
@@ -165,10 +164,6 @@ class TfrmModule : public QMainWindow, private ReceiveSink {
     bool PortItemsAre(const QList<PortEntry>& ports) const;
     void StartLog(const LogChoice& choice);
     void ShowLogFault(const LanguageText& what, const QString& path, int error);
-
-    // ReceiveSink
-    void Append(View view, const QString& chars) override;
-    void AppendLineEnd(View view) override;
 
     PortEnumerator enumeratePorts_;
     SettingsStore store_;

@@ -51,10 +51,9 @@ uint8_t CalcBCC(const uint8_t* bytes, int count) {
 }
 
 void ByteToHex(uint8_t value, char out[2]) {
-    const int high = value >> 4;
-    const int low = value & 0x0F;
-    out[0] = static_cast<char>(high <= 9 ? '0' + high : 'A' + high - 10);
-    out[1] = static_cast<char>(low <= 9 ? '0' + low : 'A' + low - 10);
+    const char16_t* cell = HexCell(value);
+    out[0] = static_cast<char>(cell[0]);
+    out[1] = static_cast<char>(cell[1]);
 }
 
 QByteArray BuildSendFrame(const QByteArray& text, const SendOptions& options) {
@@ -75,19 +74,6 @@ QByteArray BuildSendFrame(const QByteArray& text, const SendOptions& options) {
         frame.append(kEndOfFrame);
     }
     return frame;
-}
-
-QString FormatHexLine(const QByteArray& bytes) {
-    QString line(bytes.size() * 3, Qt::Uninitialized);
-    QChar* out = line.data();
-    for (const char c : bytes) {
-        char digits[2];
-        ByteToHex(static_cast<uint8_t>(c), digits);
-        *out++ = QLatin1Char(digits[0]);
-        *out++ = QLatin1Char(digits[1]);
-        *out++ = QLatin1Char(' ');
-    }
-    return line;
 }
 
 QByteArray ParseHexLine(const QString& line) {

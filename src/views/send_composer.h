@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "hex_text.h"
+
 namespace pv {
 
 struct SendOptions {
@@ -20,8 +22,6 @@ uint8_t CalcBCC(const uint8_t* bytes, int count);
 void ByteToHex(uint8_t value, char out[2]);
 // SOH, text, BCC (two ASCII hex digits), CR, as the options choose. Any length.
 QByteArray BuildSendFrame(const QByteArray& text, const SendOptions& options);
-// "%02X " per byte.
-QString FormatHexLine(const QByteArray& bytes);
 // Three-character cells from the first character; a cell that is not two hex digits gives 0x20.
 QByteArray ParseHexLine(const QString& line);
 

@@ -2,16 +2,24 @@
 
 namespace pv {
 
+void ViewLines::Changed() {
+    if (pending_)
+        return;
+    pending_ = true;
+    if (hook_)
+        hook_(false);
+}
+
 void ViewLines::Append(const QString& chars) {
     if (chars.isEmpty())
         return;
     lines_.back() += chars;
-    pending_ = true;
+    Changed();
 }
 
 void ViewLines::AppendLineEnd() {
     lines_.emplace_back();
-    pending_ = true;
+    Changed();
 }
 
 void ViewLines::DeleteFirstLine() {
@@ -24,7 +32,7 @@ void ViewLines::DeleteFirstLine() {
         --committedLines_;
         ++removedBlocks_;
     }
-    pending_ = true;
+    Changed();
 }
 
 void ViewLines::Clear() {
@@ -32,6 +40,8 @@ void ViewLines::Clear() {
     removedBlocks_ = documentBlocks_;
     committedLines_ = 0;
     pending_ = true;
+    if (hook_)
+        hook_(true);
 }
 
 int ViewLines::LineCount() const {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 
 namespace pv {
 
@@ -11,6 +12,11 @@ namespace pv {
 // most once per frame, so laying out text never runs at the poll rate.
 class ViewLines {
   public:
+    // Called at the first change after a commit (now=false), so a view can plan its next
+    // catch-up, and at every Clear (now=true), which a view shows at once.
+    using ChangeHook = std::function<void(bool now)>;
+    void SetChangeHook(ChangeHook hook) { hook_ = std::move(hook); }
+
     // Continues the last line (no line breaks in `chars`).
     void Append(const QString& chars);
     void AppendLineEnd();
@@ -28,12 +34,13 @@ class ViewLines {
         bool removeAll = false;
         int removeFirstBlocks = 0;  // blocks to delete from the top (when not removeAll)
         QString append;             // text to insert at the end; '\n' starts a new block
-        bool Empty() const { return !removeAll && removeFirstBlocks == 0 && append.isEmpty(); }
     };
     bool Pending() const { return pending_; }
     Commit TakeCommit();
 
   private:
+    void Changed();
+    ChangeHook hook_;
     std::deque<QString> lines_{QString()};  // the last one is the line in progress
     int documentBlocks_ = 1;                // blocks of the committed document
     int committedLines_ = 1;                // leading lines_ entries that are in the document

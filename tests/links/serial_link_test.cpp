@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -219,27 +220,37 @@ TEST_F(SerialLinkPty, LockFilesOfLiveProcessesRefuse) {
     EXPECT_FALSE(searching.Open(pty_.SlavePath(), "9600,n,8,1"));
 }
 
-TEST_F(SerialLinkPty, PollHandsOverUpTo1023BytesAndDropsLargerBacklogs) {
+// Whatever piles up between two polls, each poll takes at most 1023 bytes and the rest stays
+// queued: the polls together hand over every byte, in order. A pty holds about 20 KB, so the
+// larger streams are written while the polls take them, each poll finding a full backlog.
+TEST_F(SerialLinkPty, PollsTakeAtMost1023BytesAndLeaveTheRestQueued) {
     ASSERT_TRUE(link_.Open(pty_.SlavePath(), "115200,n,8,1"));
     uint8_t buf[pv::kPollBufferSize];
     EXPECT_EQ(link_.Poll(buf), 0u);
 
-    std::vector<unsigned char> block(1023);
-    for (size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<unsigned char>(i * 7);
-    pty_.Write(block);
-    ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) == 1023; }));
-    ASSERT_EQ(link_.Poll(buf), 1023u);
-    EXPECT_EQ(std::vector<unsigned char>(buf, buf + 1023), block);
-    EXPECT_EQ(link_.Poll(buf), 0u);
+    for (size_t size : {1023u, 1024u, 5000u, 60000u}) {
+        SCOPED_TRACE(size);
+        std::vector<unsigned char> sent(size);
+        for (size_t i = 0; i < sent.size(); ++i)
+            sent[i] = static_cast<unsigned char>(i * 7 + i / 256);
+        std::thread writer([&] { pty_.Write(sent); });
+        // The line discipline counts at most its own 4 KB buffer; the rest waits behind it.
+        const int backlog = static_cast<int>(std::min<size_t>(size, 4095));
+        ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) >= backlog; }));
 
-    pty_.Write(std::vector<unsigned char>(1024, 'x'));
-    ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) == 1024; }));
-    EXPECT_EQ(link_.Poll(buf), 0u);
-    pty_.Write("after");
-    ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) >= 5; }));
-    ASSERT_EQ(link_.Poll(buf), 5u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "after");
+        std::vector<unsigned char> got;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (got.size() < size && std::chrono::steady_clock::now() < deadline) {
+            const size_t n = link_.Poll(buf);
+            EXPECT_LE(n, pv::kSerialPollMax);
+            if (n == 0)
+                WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) > 0; });
+            got.insert(got.end(), buf, buf + n);
+        }
+        writer.join();
+        EXPECT_EQ(got, sent);
+        EXPECT_EQ(link_.Poll(buf), 0u);
+    }
 }
 
 TEST_F(SerialLinkPty, WriteSendsEveryByteInOrder) {

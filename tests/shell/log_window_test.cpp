@@ -137,7 +137,7 @@ TEST_F(LogWindow, RawLogHoldsEveryByteTheViewsNoLongerShow) {
         if (piece == 20)
             QTest::mouseDClick(w->moRecv->viewport(), Qt::LeftButton);  // cleared from the view
     }
-    EXPECT_LE(w->moRecv->LineCount(), 101);
+    EXPECT_LE(w->Recv.Lines(pv::ReceiveModel::Text).LineCount(), 101);
     EXPECT_LT(pvtest::Shown(w->moRecvHex).size(), stream.size());
     w->mnuLogToFile->trigger();
     EXPECT_FALSE(w->mnuLogToFile->isChecked());

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "support/fd_read.h"
 #include "support/pty_pair.h"
 #include "window_fixture.h"
 
@@ -32,6 +33,9 @@ class OpenWindow : public ReadyWindow {
         QTest::mouseClick(w->btnOpen, Qt::LeftButton);
         ASSERT_EQ(w->OpenTag(), 1);
     }
+
+    // Bytes waiting in the window's serial port for its next poll.
+    int Waiting() { return BytesWaiting(w->Serial().Fd()); }
 };
 
 }  // namespace pvtest

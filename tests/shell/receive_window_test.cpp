@@ -26,16 +26,13 @@ QStringList Lines(pv::RecvView* v) {
     return lines;
 }
 
-class ReceiveWindow : public pvtest::OpenWindow {
-  protected:
-    int Waiting() { return pvtest::BytesWaiting(w->Serial().Fd()); }
-};
+using ReceiveWindow = pvtest::OpenWindow;
 
 TEST_F(ReceiveWindow, BytesAppearInBothViewsByTheRules) {
     pty.Write("AB\r");
     PV_TRY_COMPARE(Lines(w->moRecvHex), QStringList{"41 42 "});
     EXPECT_EQ(Lines(w->moRecv), QStringList{"AB"});
-    EXPECT_EQ(w->moRecv->LineCount(), 1);
+    EXPECT_EQ(w->Recv.Lines(pv::ReceiveModel::Text).LineCount(), 1);
 
     pty.Write(std::string(81, 'A'));
     PV_TRY_COMPARE(w->Recv.RecvHexCharCount, 27 * 3);
@@ -84,7 +81,7 @@ TEST_F(ReceiveWindow, DoubleClickEmptiesOneViewAndTheLineContinues) {
 }
 
 TEST_F(ReceiveWindow, ViewsKeepAboutTheLastHundredLines) {
-    // In chunks the poll takes whole: 1024 bytes waiting at once would be thrown away.
+    // Checked every 20 lines, so the view is seen while the stream goes on.
     for (int i = 0; i < 250; ++i) {
         pty.Write("line " + std::to_string(i) + "\r");
         if (i % 20 == 19 || i == 249) {
@@ -92,10 +89,10 @@ TEST_F(ReceiveWindow, ViewsKeepAboutTheLastHundredLines) {
             PV_TRY_VERIFY(!Lines(w->moRecv).isEmpty() && Lines(w->moRecv).last() == last);
         }
     }
-    EXPECT_EQ(w->moRecv->LineCount(), 100);
+    EXPECT_EQ(w->Recv.Lines(pv::ReceiveModel::Text).LineCount(), 100);
     EXPECT_EQ(w->Recv.RecvLineCount, 100);
     EXPECT_EQ(Lines(w->moRecv).first(), "line 150");
-    EXPECT_EQ(w->moRecvHex->LineCount(), 100);
+    EXPECT_EQ(w->Recv.Lines(pv::ReceiveModel::Hex).LineCount(), 100);
     EXPECT_EQ(w->moRecv->document()->blockCount(), 101);  // the empty line after the last end
 }
 
@@ -114,7 +111,7 @@ TEST_F(ReceiveWindow, ACloseOrAClearInsideATick) {
     w->tmrPortTimer();
     EXPECT_EQ(pvtest::Shown(w->moRecv), "");
     EXPECT_EQ(w->Recv.RecvLineCount, 0);
-    EXPECT_EQ(w->moRecvHex->LineCount(), 100);
+    EXPECT_EQ(w->Recv.Lines(pv::ReceiveModel::Hex).LineCount(), 100);
 
     // A close waiting in the queue runs inside the tick; polling stops with the link.
     pty.Write("late\r");

@@ -18,50 +18,46 @@ using pv::RecvView;
 class View : public ::testing::Test {
   protected:
     void SetUp() override {
+        view.Show(&lines);
         view.resize(400, 200);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
+    pv::ViewLines lines;  // declared first: the view it feeds goes first
     RecvView view;
 };
 
 // Whatever the order of changes and catch-ups, the document ends up with the lines' text.
 TEST_F(View, TheDocumentCatchesUpWithTheLines) {
     std::mt19937 rng(11);
-    pv::ViewLines expected;
     for (int step = 0; step < 3000; ++step) {
         switch (rng() % 8) {
             case 0:
             case 1:
-            case 2: {
-                const QString s(1 + static_cast<int>(rng() % 120), QChar('a' + step % 26));
-                view.AppendChars(s);
-                expected.Append(s);
+            case 2:
+                lines.Append(QString(1 + static_cast<int>(rng() % 120), QChar('a' + step % 26)));
                 break;
-            }
             case 3:
             case 4:
-                view.AppendLineEnd();
-                expected.AppendLineEnd();
+                lines.AppendLineEnd();
                 break;
             case 5:
-                view.DeleteFirstLine();
-                expected.DeleteFirstLine();
+                lines.DeleteFirstLine();
                 break;
             case 6:
                 if (rng() % 20 == 0) {
-                    view.ClearView();
-                    expected.Clear();
+                    lines.Clear();
+                    ASSERT_EQ(view.toPlainText(), lines.Text()) << "a clear shows at once";
                 }
                 break;
             case 7:
                 view.Flush();
-                ASSERT_EQ(view.toPlainText(), expected.Text()) << "step " << step;
+                ASSERT_EQ(view.toPlainText(), lines.Text()) << "step " << step;
                 break;
         }
     }
     view.Flush();
-    EXPECT_EQ(view.toPlainText(), expected.Text());
+    EXPECT_EQ(view.toPlainText(), lines.Text());
 }
 
 // A burst larger than the view can show is caught up by the view's own clock, and so is the
@@ -71,13 +67,13 @@ TEST_F(View, BurstsAndTricklesAreShownWithoutBeingAsked) {
     for (int i = 0; i < 300; ++i)
         burst += QStringLiteral("line %1 of a long burst\n").arg(i);
     for (const QString& line : burst.split('\n')) {
-        view.AppendChars(line);
-        view.AppendLineEnd();
-        if (view.LineCount() > 100)
-            view.DeleteFirstLine();
+        lines.Append(line);
+        lines.AppendLineEnd();
+        if (lines.LineCount() > 100)
+            lines.DeleteFirstLine();
     }
     PV_TRY_VERIFY(view.toPlainText().endsWith(QStringLiteral("line 299 of a long burst\n\n")));
-    view.AppendChars(QStringLiteral("x"));
+    lines.Append(QStringLiteral("x"));
     PV_TRY_VERIFY(view.toPlainText().endsWith(QStringLiteral("\n\nx")));
     QScrollBar* bar = view.verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
@@ -95,8 +91,8 @@ TEST_F(View, TheScrollBarRepaintsOnlyWhenItChanges) {
     } counter;
     QScrollBar* bar = view.verticalScrollBar();
     for (int i = 0; i < 100; ++i) {
-        view.AppendChars(QStringLiteral("same length"));
-        view.AppendLineEnd();
+        lines.Append(QStringLiteral("same length"));
+        lines.AppendLineEnd();
     }
     view.Flush();
     PV_TRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
@@ -106,9 +102,9 @@ TEST_F(View, TheScrollBarRepaintsOnlyWhenItChanges) {
 
     // One line in, one line out: the range ends where it was, through changes on the way.
     for (int round = 0; round < 5; ++round) {
-        view.AppendChars(QStringLiteral("same length"));
-        view.AppendLineEnd();
-        view.DeleteFirstLine();
+        lines.Append(QStringLiteral("same length"));
+        lines.AppendLineEnd();
+        lines.DeleteFirstLine();
         view.Flush();
         QCoreApplication::processEvents();
     }
@@ -116,8 +112,8 @@ TEST_F(View, TheScrollBarRepaintsOnlyWhenItChanges) {
 
     const int before = bar->maximum();
     for (int i = 0; i < 10; ++i) {
-        view.AppendChars(QStringLiteral("more"));
-        view.AppendLineEnd();
+        lines.Append(QStringLiteral("more"));
+        lines.AppendLineEnd();
     }
     view.Flush();
     EXPECT_GT(bar->maximum(), before);

@@ -154,7 +154,7 @@ TEST_F(Window, OpenAndCloseOnAPty) {
     termios before{};
     tcgetattr(pty.MasterFd(), &before);
     OpenOn(pty.SlavePath(), QStringLiteral("9600,n,8,1"));
-    w->moRecv->AppendChars(QStringLiteral("kept"));
+    w->Recv.Lines(pv::ReceiveModel::Text).Append(QStringLiteral("kept"));
 
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 1);

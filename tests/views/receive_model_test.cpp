@@ -1,4 +1,4 @@
-#include "views/receive_display.h"
+#include "views/receive_model.h"
 
 #include <gtest/gtest.h>
 #include <QSet>
@@ -11,42 +11,28 @@
 namespace pv {
 namespace {
 
-// Models each view as a list of lines: text after the last line end is a line only if it is
-// not empty. It also refuses any appended run that would break a line by itself.
-class FakeSink : public ReceiveSink {
-  public:
-    void Append(View view, const QString& chars) override {
-        for (const QChar c : chars) {
-            EXPECT_FALSE(c == u'\n' || c == u'\r' || c == QChar::LineSeparator ||
+// A view's lines: text after the last line end is a line only if it is not empty.
+QStringList Lines(const ReceiveModel& m, ReceiveModel::View view) {
+    QStringList lines = m.Lines(view).Text().split(QChar('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+int LineEnds(const ReceiveModel& m, ReceiveModel::View view) {
+    return static_cast<int>(m.Lines(view).Text().count(QChar('\n')));
+}
+
+// Nothing that a text document would take as a line break may come from a byte.
+void ExpectNoStrayBreaks(const ReceiveModel& m) {
+    for (ReceiveModel::View v : {ReceiveModel::Text, ReceiveModel::Hex}) {
+        for (const QChar c : m.Lines(v).Text()) {
+            EXPECT_FALSE(c == u'\r' || c == QChar::LineSeparator ||
                          c == QChar::ParagraphSeparator || c == QChar(0x85))
-                << "line break inside an append, U+" << std::hex << c.unicode();
+                << "line break from a byte, U+" << std::hex << c.unicode();
         }
-        views_[view].current += chars;
     }
-    void AppendLineEnd(View view) override {
-        Model& m = views_[view];
-        m.lines.append(m.current);
-        m.current.clear();
-        ++m.lineEnds;
-    }
-
-    QStringList Lines(View view) const {
-        QStringList lines = views_[view].lines;
-        if (!views_[view].current.isEmpty()) {
-            lines.append(views_[view].current);
-        }
-        return lines;
-    }
-    int LineEnds(View view) const { return views_[view].lineEnds; }
-
-  private:
-    struct Model {
-        QStringList lines;
-        QString current;
-        int lineEnds = 0;
-    };
-    Model views_[2];
-};
+}
 
 struct Counters {
     int chars, hexChars, lines, hexLines;
@@ -61,13 +47,13 @@ std::ostream& operator<<(std::ostream& os, const Counters& c) {
               << ", hexLines " << c.hexLines << "}";
 }
 
-Counters CountersOf(const ReceiveDisplay& d) {
+Counters CountersOf(const ReceiveModel& d) {
     return {d.RecvCharCount, d.RecvHexCharCount, d.RecvLineCount, d.RecvHexLineCount};
 }
 
-void Feed(ReceiveDisplay& display, FakeSink& sink, const QByteArray& bytes) {
-    display.ShowReceived(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                         static_cast<size_t>(bytes.size()), sink);
+void Feed(ReceiveModel& model, const QByteArray& bytes) {
+    model.ShowReceived(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                       static_cast<size_t>(bytes.size()));
 }
 
 QString Rep(const QString& s, int n) {
@@ -82,7 +68,7 @@ struct ShowCase {
     Counters counters;
 };
 
-TEST(ReceiveDisplayTest, ShowsBytesAsTextAndHexLines) {
+TEST(ReceiveModelTest, ShowsBytesAsTextAndHexLines) {
     const QString a81 = Rep("A", 81);
     const std::vector<ShowCase> cases = {
         {"cr ends both lines", "AB\r", {"AB"}, {"41 42 "}, {0, 0, 1, 1}},
@@ -112,40 +98,83 @@ TEST(ReceiveDisplayTest, ShowsBytesAsTextAndHexLines) {
     };
     for (const ShowCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ReceiveDisplay display;
-        FakeSink sink;
-        Feed(display, sink, c.input);
-        EXPECT_EQ(sink.Lines(ReceiveSink::Text), c.text);
-        EXPECT_EQ(sink.Lines(ReceiveSink::Hex), c.hex);
-        EXPECT_EQ(CountersOf(display), c.counters);
-        EXPECT_EQ(sink.LineEnds(ReceiveSink::Text), display.RecvLineCount);
-        EXPECT_EQ(sink.LineEnds(ReceiveSink::Hex), display.RecvHexLineCount);
+        ReceiveModel model;
+        Feed(model, c.input);
+        EXPECT_EQ(Lines(model, ReceiveModel::Text), c.text);
+        EXPECT_EQ(Lines(model, ReceiveModel::Hex), c.hex);
+        EXPECT_EQ(CountersOf(model), c.counters);
+        EXPECT_EQ(LineEnds(model, ReceiveModel::Text), model.RecvLineCount);
+        EXPECT_EQ(LineEnds(model, ReceiveModel::Hex), model.RecvHexLineCount);
+        ExpectNoStrayBreaks(model);
     }
 }
 
-TEST(ReceiveDisplayTest, EmptyPollTouchesNothing) {
-    struct CountingSink : ReceiveSink {
-        int calls = 0;
-        void Append(View, const QString&) override { ++calls; }
-        void AppendLineEnd(View) override { ++calls; }
-    } sink;
-    ReceiveDisplay display;
-    display.RecvCharCount = 5;
-    display.ShowReceived(nullptr, 0, sink);
-    EXPECT_EQ(sink.calls, 0);
-    EXPECT_EQ(display.RecvCharCount, 5);
+TEST(ReceiveModelTest, EmptyPollTouchesNothing) {
+    ReceiveModel model;
+    model.RecvCharCount = 5;
+    model.ShowReceived(nullptr, 0);
+    EXPECT_FALSE(model.Lines(ReceiveModel::Text).Pending());
+    EXPECT_FALSE(model.Lines(ReceiveModel::Hex).Pending());
+    EXPECT_EQ(model.RecvCharCount, 5);
 }
 
-TEST(ReceiveDisplayTest, ResetCountersRestartsTheLineLength) {
-    ReceiveDisplay display;
-    FakeSink sink;
-    Feed(display, sink, QByteArray(70, 'A'));
-    display.ResetCounters();
-    EXPECT_EQ(CountersOf(display), (Counters{0, 0, 0, 0}));
+TEST(ReceiveModelTest, ResetCountersRestartsTheLineLength) {
+    ReceiveModel model;
+    Feed(model, QByteArray(70, 'A'));
+    model.ResetCounters();
+    EXPECT_EQ(CountersOf(model), (Counters{0, 0, 0, 0}));
     // 70 + 70 would pass the limit, but the count starts over: no line end yet.
-    Feed(display, sink, QByteArray(70, 'A'));
-    EXPECT_EQ(sink.LineEnds(ReceiveSink::Text), 0);
-    EXPECT_EQ(display.RecvCharCount, 70);
+    Feed(model, QByteArray(70, 'A'));
+    EXPECT_EQ(LineEnds(model, ReceiveModel::Text), 0);
+    EXPECT_EQ(model.RecvCharCount, 70);
+}
+
+TEST(ReceiveModelTest, TrimKeepsAboutTheLastHundredLines) {
+    ReceiveModel model;
+    QByteArray lines;
+    for (int i = 0; i < 101; ++i)
+        lines += "L" + QByteArray::number(i) + "\r";
+    Feed(model, lines);
+    model.Trim();
+    // 101 line ends, the view empty at the open: the first line goes, the counter is the
+    // number of lines the view holds.
+    EXPECT_EQ(Lines(model, ReceiveModel::Text).first(), "L1");
+    EXPECT_EQ(model.RecvLineCount, 100);
+    EXPECT_EQ(model.RecvHexLineCount, 100);
+
+    // A line in progress counts as a line of the view once the counter is taken from it.
+    Feed(model,
+         "x\r"
+         "partial");
+    model.Trim();
+    EXPECT_EQ(Lines(model, ReceiveModel::Text).first(), "L2");
+    EXPECT_EQ(model.RecvLineCount, 101);
+    Feed(model, "\r");
+    model.Trim();
+    EXPECT_EQ(Lines(model, ReceiveModel::Text).first(), "L4");
+    EXPECT_EQ(model.RecvLineCount, 99);
+
+    // Under the bound nothing goes.
+    const QStringList before = Lines(model, ReceiveModel::Hex);
+    model.Trim();
+    EXPECT_EQ(Lines(model, ReceiveModel::Hex), before);
+}
+
+// A double click in the middle of a line of 30: one view empties, the other stays, and the
+// next text line is ended by length after 51 more characters.
+TEST(ReceiveModelTest, ClearingOneViewLeavesTheOtherAndTheLineCount) {
+    ReceiveModel model;
+    Feed(model, QByteArray("one\r") + QByteArray(30, 'B'));
+    model.ClearView(ReceiveModel::Text);
+    EXPECT_EQ(model.Lines(ReceiveModel::Text).Text(), "");
+    EXPECT_EQ(model.RecvLineCount, 0);
+    EXPECT_EQ(model.RecvHexLineCount, 1);
+    EXPECT_EQ(model.RecvCharCount, 30);
+    EXPECT_EQ(Lines(model, ReceiveModel::Hex),
+              (QStringList{"6F 6E 65 ", QString("42 ").repeated(30)}));
+    Feed(model, QByteArray(52, 'C'));
+    EXPECT_EQ(Lines(model, ReceiveModel::Text), (QStringList{QString(51, 'C'), "C"}));
+    EXPECT_EQ(model.RecvLineCount, 1);
 }
 
 QByteArray RandomStream(std::mt19937& rng, int size, int crPercent) {
@@ -167,15 +196,14 @@ struct Result {
 };
 
 Result ShowInPolls(const QByteArray& stream, const std::vector<int>& cuts) {
-    ReceiveDisplay display;
-    FakeSink sink;
+    ReceiveModel model;
     int from = 0;
     for (int cut : cuts) {
-        Feed(display, sink, stream.mid(from, cut - from));
+        Feed(model, stream.mid(from, cut - from));
         from = cut;
     }
-    Feed(display, sink, stream.mid(from));
-    return {sink.Lines(ReceiveSink::Text), sink.Lines(ReceiveSink::Hex), CountersOf(display)};
+    Feed(model, stream.mid(from));
+    return {Lines(model, ReceiveModel::Text), Lines(model, ReceiveModel::Hex), CountersOf(model)};
 }
 
 void ExpectSame(const Result& got, const Result& want) {
@@ -190,7 +218,7 @@ void ExpectConsistent(const QByteArray& stream, const Result& r) {
     QString hex;
     for (char c : stream) {
         if (c != '\r') {
-            shown += ReceiveDisplay::TextCharFor(static_cast<uint8_t>(c));
+            shown += ReceiveModel::TextCharFor(static_cast<uint8_t>(c));
             hex += QString::asprintf("%02X ", static_cast<uint8_t>(c));
         }
     }
@@ -204,7 +232,7 @@ void ExpectConsistent(const QByteArray& stream, const Result& r) {
     }
 }
 
-TEST(ReceiveDisplayTest, EverySplitIntoPollsGivesTheSameViews) {
+TEST(ReceiveModelTest, EverySplitIntoPollsGivesTheSameViews) {
     // Short streams: every way to cut them.
     const std::vector<QByteArray> shortStreams = {"AB\r\nCD", QByteArray("\r\r\x00\xff\r", 5),
                                                   "\tx\ry\r\r\n\x7f", QByteArray(12, 'Z')};
@@ -246,7 +274,7 @@ TEST(ReceiveDisplayTest, EverySplitIntoPollsGivesTheSameViews) {
     }
 }
 
-TEST(ReceiveDisplayTest, TextCharForKnownBytes) {
+TEST(ReceiveModelTest, TextCharForKnownBytes) {
     const std::vector<std::pair<int, char16_t>> cases = {
         {9, 0x0009},    {10, 0x240A},   {0, 0x2400},    {31, 0x241F},   {127, 0x2421},
         {'A', u'A'},    {' ', u' '},    {'~', u'~'},    {0x80, 0x20AC}, {0x85, 0x2026},
@@ -255,17 +283,17 @@ TEST(ReceiveDisplayTest, TextCharForKnownBytes) {
         {0xAD, 0xFFFD},
     };
     for (const auto& [byte, expected] : cases) {
-        EXPECT_EQ(ReceiveDisplay::TextCharFor(static_cast<uint8_t>(byte)).unicode(), expected)
+        EXPECT_EQ(ReceiveModel::TextCharFor(static_cast<uint8_t>(byte)).unicode(), expected)
             << "byte " << byte;
     }
 }
 
-TEST(ReceiveDisplayTest, HighBytesAreSingleVisibleCharacters) {
+TEST(ReceiveModelTest, HighBytesAreSingleVisibleCharacters) {
     QSet<char16_t> seen;
     for (int byte = 128; byte <= 255; ++byte) {
         SCOPED_TRACE(byte);
-        const QChar c = ReceiveDisplay::TextCharFor(static_cast<uint8_t>(byte));
-        EXPECT_EQ(c, ReceiveDisplay::TextCharFor(static_cast<uint8_t>(byte)));
+        const QChar c = ReceiveModel::TextCharFor(static_cast<uint8_t>(byte));
+        EXPECT_EQ(c, ReceiveModel::TextCharFor(static_cast<uint8_t>(byte)));
         EXPECT_FALSE(c.isSpace());
         EXPECT_FALSE(c.isSurrogate());
         EXPECT_NE(c, QChar::LineSeparator);

@@ -1,6 +1,8 @@
-#include "receive_display.h"
+#include "receive_model.h"
 
 #include <array>
+
+#include "hex_text.h"
 
 namespace pv {
 
@@ -52,108 +54,115 @@ struct TextTable {
     }
 };
 
-struct HexTable {
-    // Three UTF-16 units per byte: high digit, low digit, blank.
-    std::array<char16_t, 256 * 3> cells{};
-    constexpr HexTable() {
-        constexpr char kDigits[] = "0123456789ABCDEF";
-        for (int b = 0; b < 256; ++b) {
-            cells[b * 3] = static_cast<char16_t>(kDigits[b >> 4]);
-            cells[b * 3 + 1] = static_cast<char16_t>(kDigits[b & 0x0F]);
-            cells[b * 3 + 2] = u' ';
-        }
-    }
-};
-
 constexpr TextTable kTextTable;
-constexpr HexTable kHexTable;
 
 // The longest pending runs between flushes: a text line of 81 characters, a hex line of 54
 // cells. Guarded anyway, so counters set from outside can never overrun the buffers.
-constexpr int kTextBufferSize = ReceiveDisplay::kTextLineLimit + 1;
-constexpr int kHexBufferSize = ReceiveDisplay::kHexLineLimit + 3;
+constexpr int kTextBufferSize = ReceiveModel::kTextLineLimit + 1;
+constexpr int kHexBufferSize = ReceiveModel::kHexLineLimit + 3;
 
-// A pending run kept on the stack so the per-byte path never allocates; the view gets one
+// A pending run kept on the stack so the per-byte path never allocates; the lines get one
 // QString per flush.
 template <int N>
 class Pending {
   public:
-    void Flush(ReceiveSink& sink, ReceiveSink::View view) {
+    explicit Pending(ViewLines& lines) : lines_(lines) {}
+    void Flush() {
         if (size_ > 0) {
-            sink.Append(view, QString(reinterpret_cast<const QChar*>(buffer_), size_));
+            lines_.Append(QString(reinterpret_cast<const QChar*>(buffer_), size_));
             size_ = 0;
         }
     }
-    void Push(const char16_t* units, int n, ReceiveSink& sink, ReceiveSink::View view) {
+    void Push(const char16_t* units, int n) {
         if (size_ + n > N) {
             // Appending continues the same line, so an early flush changes nothing visible.
-            Flush(sink, view);
+            Flush();
         }
         for (int i = 0; i < n; ++i) {
             buffer_[size_ + i] = units[i];
         }
         size_ += n;
     }
+    // Ends the line: what is pending goes first.
+    void EndLine() {
+        Flush();
+        lines_.AppendLineEnd();
+    }
 
   private:
+    ViewLines& lines_;
     char16_t buffer_[N];
     int size_ = 0;
 };
 
 }  // namespace
 
-QChar ReceiveDisplay::TextCharFor(uint8_t byte) {
+QChar ReceiveModel::TextCharFor(uint8_t byte) {
     return QChar(kTextTable.chars[byte]);
 }
 
-void ReceiveDisplay::ResetCounters() {
+void ReceiveModel::ResetCounters() {
     RecvCharCount = 0;
     RecvHexCharCount = 0;
     RecvLineCount = 0;
     RecvHexLineCount = 0;
 }
 
-void ReceiveDisplay::ShowReceived(const uint8_t* bytes, size_t count, ReceiveSink& sink) {
+void ReceiveModel::ShowReceived(const uint8_t* bytes, size_t count) {
     BytesShown += count;
-    Pending<kTextBufferSize> text;
-    Pending<kHexBufferSize> hex;
+    Pending<kTextBufferSize> text(lines_[Text]);
+    Pending<kHexBufferSize> hex(lines_[Hex]);
 
     for (size_t i = 0; i < count; ++i) {
         const uint8_t b = bytes[i];
         if (b == kCarriageReturn) {
-            text.Flush(sink, ReceiveSink::Text);
-            hex.Flush(sink, ReceiveSink::Hex);
             RecvCharCount = 0;
-            sink.AppendLineEnd(ReceiveSink::Text);
+            text.EndLine();
             ++RecvLineCount;
             RecvHexCharCount = 0;
-            sink.AppendLineEnd(ReceiveSink::Hex);
+            hex.EndLine();
             ++RecvHexLineCount;
             continue;
         }
 
-        text.Push(&kTextTable.chars[b], 1, sink, ReceiveSink::Text);
+        text.Push(&kTextTable.chars[b], 1);
         ++RecvCharCount;
         if (RecvCharCount > kTextLineLimit) {
-            text.Flush(sink, ReceiveSink::Text);
             RecvCharCount = 0;
-            sink.AppendLineEnd(ReceiveSink::Text);
+            text.EndLine();
             ++RecvLineCount;
         }
 
-        hex.Push(&kHexTable.cells[b * 3], 3, sink, ReceiveSink::Hex);
+        hex.Push(HexCell(b), 3);
         RecvHexCharCount += 3;
         if (RecvHexCharCount > kHexLineLimit) {
-            hex.Flush(sink, ReceiveSink::Hex);
             RecvHexCharCount = 0;
-            sink.AppendLineEnd(ReceiveSink::Hex);
+            hex.EndLine();
             ++RecvHexLineCount;
         }
     }
 
     // The line in progress shows at once; the next poll continues it.
-    text.Flush(sink, ReceiveSink::Text);
-    hex.Flush(sink, ReceiveSink::Hex);
+    text.Flush();
+    hex.Flush();
+}
+
+void ReceiveModel::Trim() {
+    for (View view : {Text, Hex}) {
+        int& count = LineCounter(view);
+        if (count <= kTrimLines)
+            continue;
+        while (count > kTrimLines) {
+            --count;
+            lines_[view].DeleteFirstLine();
+        }
+        count = lines_[view].LineCount();
+    }
+}
+
+void ReceiveModel::ClearView(View view) {
+    lines_[view].Clear();
+    LineCounter(view) = lines_[view].LineCount();
 }
 
 }  // namespace pv

@@ -1,4 +1,4 @@
-#include "shell/poll_gate.h"
+#include "views/poll_gate.h"
 
 #include <fcntl.h>
 #include <unistd.h>
