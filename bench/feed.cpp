@@ -87,10 +87,12 @@ uint64_t RunPaced(int fd, const std::vector<uint8_t>& block, uint32_t rate, doub
         const int64_t elapsed = std::min(NowNs() - start, durationNs);
         const uint64_t due =
             std::min(total, static_cast<uint64_t>(static_cast<double>(rate) * elapsed / 1e9));
-        if (due > written)
+        if (due > written) {
             written += WriteSome(fd, false, block, written, due - written);
-        if (elapsed >= durationNs)
+        }
+        if (elapsed >= durationNs) {
             break;
+        }
     }
     return written;
 }
@@ -102,15 +104,17 @@ uint64_t RunFlood(int conn, const std::vector<uint8_t>& block, double seconds) {
     uint64_t written = 0;
     for (int64_t now = NowNs(); now < end; now = NowNs()) {
         const int leftMs = static_cast<int>((end - now + 999999) / 1000000);
-        if (!WaitFor(conn, POLLOUT, std::min(leftMs, 100)))
+        if (!WaitFor(conn, POLLOUT, std::min(leftMs, 100))) {
             continue;
+        }
         const uint64_t n = WriteSome(conn, true, block, written, kChunk);
         written += n;
         if (n == 0) {
             pollfd p{conn, POLLOUT, 0};
             ::poll(&p, 1, 0);
-            if (p.revents & (POLLERR | POLLHUP))
+            if (p.revents & (POLLERR | POLLHUP)) {
                 break;  // the window went away
+            }
         }
     }
     return written;
@@ -121,24 +125,28 @@ uint64_t RunFlood(int conn, const std::vector<uint8_t>& block, double seconds) {
     int conn = -1;
     if (mode == Feeder::Mode::Flood) {
         // The window connects before the idle phase; accept it at once.
-        if (!WaitFor(fd, POLLIN, 120000))
+        if (!WaitFor(fd, POLLIN, 120000)) {
             ::_exit(2);
+        }
         conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (conn < 0)
+        if (conn < 0) {
             ::_exit(2);
+        }
         ::close(fd);
     }
     // Bounded: a parent that never starts the stream does not leave us behind.
     char go = 0;
-    if (!WaitFor(goFd, POLLIN, 600000) || ::read(goFd, &go, 1) != 1)
+    if (!WaitFor(goFd, POLLIN, 600000) || ::read(goFd, &go, 1) != 1) {
         ::_exit(3);
+    }
     uint64_t written = mode == Feeder::Mode::Paced ? RunPaced(fd, block, rate, seconds)
                                                    : RunFlood(conn, block, seconds);
     ssize_t ignored = ::write(resultFd, &written, sizeof written);
     (void)ignored;
     // A flood peer closes in order: what the kernel still holds is delivered after we exit.
-    if (conn >= 0)
+    if (conn >= 0) {
         ::close(conn);
+    }
     ::_exit(0);
 }
 
@@ -155,8 +163,9 @@ std::vector<uint8_t> TextBlock() {
     std::vector<uint8_t> block;
     for (int line = 0; line < 4000; ++line) {
         const int length = 55 + static_cast<int>(r.Next() % 11);
-        for (int i = 0; i < length; ++i)
+        for (int i = 0; i < length; ++i) {
             block.push_back(static_cast<uint8_t>(' ' + r.Next() % 95));
+        }
         block.push_back('\r');
         block.push_back('\n');
     }
@@ -166,16 +175,18 @@ std::vector<uint8_t> TextBlock() {
 std::vector<uint8_t> BinaryBlock() {
     Random r(0xD1B54A32D192ED03ULL);
     std::vector<uint8_t> block(4 * 1024 * 1024);
-    for (auto& b : block)
+    for (auto& b : block) {
         b = static_cast<uint8_t>(r.Next() >> 56);
+    }
     return block;
 }
 
 std::vector<uint8_t> StreamTail(const std::vector<uint8_t>& block, uint64_t total, size_t n) {
     n = static_cast<size_t>(std::min<uint64_t>(n, total));
     std::vector<uint8_t> tail(n);
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
         tail[i] = block[static_cast<size_t>((total - n + i) % block.size())];
+    }
     return tail;
 }
 
@@ -183,16 +194,19 @@ Feeder::Feeder(Mode mode, int fd, const std::vector<uint8_t>& block, uint32_t by
                double seconds) {
     int go[2];
     int result[2];
-    if (::pipe2(go, O_CLOEXEC) != 0 || ::pipe2(result, O_CLOEXEC) != 0)
+    if (::pipe2(go, O_CLOEXEC) != 0 || ::pipe2(result, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
+    }
     const pid_t parent = ::getpid();
     pid_t pid = ::fork();
-    if (pid < 0)
+    if (pid < 0) {
         throw std::runtime_error("fork failed");
+    }
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
+        if (::getppid() != parent) {
             ::_exit(4);
+        }
         ::close(go[1]);
         ::close(result[0]);
         ChildMain(mode, fd, block, bytesPerSecond, seconds, go[0], result[1]);
@@ -210,15 +224,17 @@ Feeder::~Feeder() {
 
 void Feeder::Start() {
     const char go = 1;
-    if (::write(goFd_, &go, 1) != 1)
+    if (::write(goFd_, &go, 1) != 1) {
         throw std::runtime_error("the feeder is gone");
+    }
 }
 
 std::optional<uint64_t> Feeder::Written() {
     if (!written_ && resultFd_ >= 0 && WaitFor(resultFd_, POLLIN, 0)) {
         uint64_t n = 0;
-        if (::read(resultFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n))
+        if (::read(resultFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
             written_ = n;
+        }
     }
     return written_;
 }

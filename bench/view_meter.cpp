@@ -27,10 +27,12 @@ ViewMeter::ViewMeter(QTextDocument* doc, Kind kind)
                              : (pv::ReceiveModel::kHexLineLimit / 3 + 1) * 3) {}
 
 QString ViewMeter::Render(uint8_t byte) const {
-    if (byte == 13)
+    if (byte == 13) {
         return QString(kByte13);
-    if (kind_ == Text)
+    }
+    if (kind_ == Text) {
         return QString(pv::ReceiveModel::TextCharFor(byte));
+    }
     return QString(reinterpret_cast<const QChar*>(pv::HexCell(byte)), 3);
 }
 
@@ -39,15 +41,17 @@ size_t ViewMeter::MatchingTail(const std::vector<uint8_t>& tail) const {
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
         const QString line = b.text();
         shown += line;
-        if (b.next().isValid() && line.size() != fullLine_)
+        if (b.next().isValid() && line.size() != fullLine_) {
             shown += kByte13;
+        }
     }
     size_t matched = 0;
     qsizetype end = shown.size();
     for (auto it = tail.rbegin(); it != tail.rend(); ++it, ++matched) {
         const QString cell = Render(*it);
-        if (end < cell.size() || QStringView(shown).mid(end - cell.size(), cell.size()) != cell)
+        if (end < cell.size() || QStringView(shown).mid(end - cell.size(), cell.size()) != cell) {
             break;
+        }
         end -= cell.size();
     }
     return matched;

@@ -125,8 +125,9 @@ double HostStealMs() {
     std::string cpu;
     double field[8] = {};
     stat >> cpu;
-    for (double& f : field)
+    for (double& f : field) {
         stat >> f;
+    }
     return field[7] * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
@@ -136,8 +137,9 @@ double HostStealMs() {
 double HostWakeUs() {
     constexpr int kWakes = 500;
     const double ms0 = ThreadCpuMs();
-    for (int i = 0; i < kWakes; ++i)
+    for (int i = 0; i < kWakes; ++i) {
         ::poll(nullptr, 0, 2);
+    }
     return (ThreadCpuMs() - ms0) / kWakes * 1000;
 }
 
@@ -145,8 +147,9 @@ double HostWakeUs() {
 bool RunUntil(const std::function<bool()>& done, Clock::duration limit) {
     const auto end = Clock::now() + limit;
     while (!done()) {
-        if (Clock::now() >= end)
+        if (Clock::now() >= end) {
             return false;
+        }
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec();
@@ -166,8 +169,9 @@ void RunFor(Clock::duration d) {
 }
 
 double Percentile(std::vector<double> v, double p) {
-    if (v.empty())
+    if (v.empty()) {
         return 0;
+    }
     std::sort(v.begin(), v.end());
     size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
     return v[std::min(i, v.size() - 1)];
@@ -175,17 +179,20 @@ double Percentile(std::vector<double> v, double p) {
 
 // The value below which `share` of the weight lies; v holds (value, weight) pairs.
 double WeightedPercentile(std::vector<std::pair<double, uint64_t>> v, double share) {
-    if (v.empty())
+    if (v.empty()) {
         return 0;
+    }
     std::sort(v.begin(), v.end());
     uint64_t total = 0;
-    for (const auto& [value, weight] : v)
+    for (const auto& [value, weight] : v) {
         total += weight;
+    }
     uint64_t seen = 0;
     for (const auto& [value, weight] : v) {
         seen += weight;
-        if (static_cast<double>(seen) >= share * static_cast<double>(total))
+        if (static_cast<double>(seen) >= share * static_cast<double>(total)) {
             return value;
+        }
     }
     return v.back().first;
 }
@@ -195,8 +202,9 @@ class PaintWatch : public QObject {
   public:
     explicit PaintWatch(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint) {
             onPaint_();
+        }
         return false;
     }
 
@@ -229,13 +237,16 @@ uint64_t ReadToEnd(int fd, Clock::duration limit) {
     char buf[65536];
     while (fd >= 0 && Clock::now() < end) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
+        if (::poll(&p, 1, 100) <= 0) {
             continue;
+        }
         ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
             break;
-        if (n > 0)
+        }
+        if (n > 0) {
             total += static_cast<uint64_t>(n);
+        }
     }
     return total;
 }
@@ -258,8 +269,9 @@ FarEnd MakeFarEnd(bool tcp) {
         socklen_t len = sizeof a;
         if (f.listener < 0 || ::bind(f.listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
             ::listen(f.listener, 1) != 0 ||
-            ::getsockname(f.listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            ::getsockname(f.listener, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
             Fail("cannot listen on 127.0.0.1");
+        }
         f.port = ntohs(a.sin_port);
         return f;
     }
@@ -273,15 +285,17 @@ FarEnd MakeFarEnd(bool tcp) {
 
 int RunCase(const BenchCase& bc, int argc, char** argv) {
     const double seconds = StreamSeconds(bc);
-    if (bc.longRun)
+    if (bc.longRun) {
         ::setenv("PORTVANE_BENCH_STEP_MS", kLongStepMs, 0);  // read by the feeder
+    }
     // Stops by itself whatever happens; the feeder dies with us.
     ::alarm(static_cast<unsigned>(seconds * 2 + 120));
 
     // Never read or write the user's settings.
     char configDir[] = "/tmp/portvane-bench-XXXXXX";
-    if (!::mkdtemp(configDir))
+    if (!::mkdtemp(configDir)) {
         Fail("mkdtemp failed");
+    }
     ::setenv("XDG_RUNTIME_DIR", configDir, 0);
 
     FarEnd far = MakeFarEnd(bc.tcp);
@@ -298,8 +312,9 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         pv::TfrmModule w([] { return QStringList{}; },
                          QString::fromLocal8Bit(configDir) + QStringLiteral("/Portvane.json"));
         w.show();
-        if (!QTest::qWaitForWindowExposed(&w))
+        if (!QTest::qWaitForWindowExposed(&w)) {
             Fail("the window was never exposed");
+        }
 
         // Open the port as a user does.
         if (bc.tcp) {
@@ -311,8 +326,9 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             TypeInto(w.cmbPort->lineEdit(), QString::fromStdString(far.pty->SlavePath()));
         }
         QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-        if (w.OpenTag() != 1 || w.PortOpened != 1)
+        if (w.OpenTag() != 1 || w.PortOpened != 1) {
             Fail("the window did not open the port");
+        }
 
         // A raw log, started from the File menu as a user does; the dialog answers at once.
         const QString logPath = QString::fromLocal8Bit(configDir) + QStringLiteral("/log.bin");
@@ -322,14 +338,16 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
                     done({logPath, pv::LogFormat::Raw});
                 });
             w.mnuLogToFile->trigger();
-            if (!w.PortLog.IsOn())
+            if (!w.PortLog.IsOn()) {
                 Fail("the log did not start");
+            }
         }
 
         // Time every poll: the gate now runs our slot, which runs the window's.
         if (!QObject::disconnect(w.PortPoll, &pv::PollGate::tick, &w,
-                                 &pv::TfrmModule::tmrPortTimer))
+                                 &pv::TfrmModule::tmrPortTimer)) {
             Fail("the poll is not wired to tmrPortTimer");
+        }
         bool streaming = false;
         bool polling = true;
         // Latency: from the poll that took a byte to the first paint of both views showing it.
@@ -375,8 +393,9 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         Clock::time_point lastTick{};
         double lastTickRunMs = 0;
         QObject::connect(w.PortPoll, &pv::PollGate::tick, &w, [&] {
-            if (!polling)
+            if (!polling) {
                 return;
+            }
             const auto t0 = Clock::now();
             const double runMs = ThreadCpuMs();
             if (streaming && lastTick != Clock::time_point{}) {
@@ -393,8 +412,9 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             w.tmrPortTimer();
             if (streaming) {
                 tickUs.push_back(Seconds(Clock::now() - t0) * 1e6);
-                if (w.Recv.BytesShown > before)
+                if (w.Recv.BytesShown > before) {
                     arrivals.push_back({t0, w.Recv.BytesShown, w.Recv.BytesShown - before});
+                }
             }
         });
         pvbench::ViewMeter text(w.moRecv->document(), pvbench::ViewMeter::Text);
@@ -426,11 +446,13 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         });
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, [&] {
-            if (sinceStart.elapsed() < rssStartAt * 1000)
+            if (sinceStart.elapsed() < rssStartAt * 1000) {
                 return;
+            }
             const double rss = static_cast<double>(pvtest::RssKiB()) / 1024.0;
-            if (rssStart == 0)
+            if (rssStart == 0) {
                 rssStart = rss;
+            }
             rssPeak = std::max(rssPeak, rss);
         });
         // Bytes handed to the display step, which puts every one into both views; the end of
@@ -459,8 +481,9 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         const uint64_t shownWhileStreaming = shown() - shown0;
 
         // The feeder stops on its own clock; then let the window take what is still on the way.
-        if (!RunUntil([&] { return feeder.Written().has_value(); }, std::chrono::seconds(20)))
+        if (!RunUntil([&] { return feeder.Written().has_value(); }, std::chrono::seconds(20))) {
             Fail("the feeder never reported");
+        }
         const uint64_t written = *feeder.Written();
         uint64_t last = shown();
         auto lastChange = Clock::now();
@@ -486,8 +509,9 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         if (bc.log) {
             logStats = w.PortLog.Stats();
             w.mnuLogToFile->trigger();
-            if (w.PortLog.IsOn())
+            if (w.PortLog.IsOn()) {
                 Fail("the log did not stop");
+            }
             std::ifstream file(logPath.toStdString(), std::ios::binary);
             const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                              std::istreambuf_iterator<char>());
@@ -495,15 +519,17 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             const std::vector<uint8_t> tail = pvbench::StreamTail(block, written, kTailBytes);
             logComplete = logged == shown() && logged >= tail.size() &&
                           std::equal(tail.begin(), tail.end(), bytes.end() - tail.size());
-            for (size_t i = 0; logComplete && logged == written && i < bytes.size(); ++i)
+            for (size_t i = 0; logComplete && logged == written && i < bytes.size(); ++i) {
                 logComplete = bytes[i] == block[i % block.size()];
+            }
         }
 
         // TCP loses nothing: what the window has not taken yet is still queued. Count it by
         // reading the socket to the end (the peer has closed in order).
         uint64_t queued = 0;
-        if (bc.tcp)
+        if (bc.tcp) {
             queued = ReadToEnd(w.Net().Fd(), std::chrono::seconds(30));
+        }
 
         // Serial: the views must end with the last bytes written. TCP: with the bytes shown
         // so far, since the rest may still be queued.
@@ -526,8 +552,9 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         char buf[1024];
         auto add = [&](const char* key, const char* fmt, auto value) {
             std::snprintf(buf, sizeof buf, fmt, value);
-            if (!line.empty())
+            if (!line.empty()) {
                 line += ' ';
+            }
             line += key;
             line += '=';
             line += buf;
@@ -596,8 +623,9 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--case") == 0) {
         for (const BenchCase& bc : kCases) {
-            if (std::strcmp(bc.name, argv[2]) == 0)
+            if (std::strcmp(bc.name, argv[2]) == 0) {
                 return RunCase(bc, 1, argv);
+            }
         }
         Fail("unknown case");
     }
@@ -606,21 +634,24 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const BenchCase* found = nullptr;
         for (const BenchCase& bc : kCases) {
-            if (std::strcmp(bc.name, argv[i]) == 0)
+            if (std::strcmp(bc.name, argv[i]) == 0) {
                 found = &bc;
+            }
         }
         if (!found) {
             std::fprintf(stderr, "unknown case %s; the cases are:", argv[i]);
-            for (const BenchCase& bc : kCases)
+            for (const BenchCase& bc : kCases) {
                 std::fprintf(stderr, " %s", bc.name);
+            }
             std::fprintf(stderr, "\n");
             return 2;
         }
         chosen.push_back(found);
     }
     if (chosen.empty()) {
-        for (const BenchCase& bc : kCases)
+        for (const BenchCase& bc : kCases) {
             chosen.push_back(&bc);
+        }
     }
 
     // One process per case: no case inherits another's memory or timers. Nothing Qt exists

@@ -39,15 +39,18 @@ QStringList PreferredFamilies(int charset) {
 // The named family when installed, else one that draws the charset's script.
 QString ResolveFamily(const QString& name, int charset) {
     const QStringList installed = QFontDatabase::families();
-    if (installed.contains(name))
+    if (installed.contains(name)) {
         return name;
+    }
     const QStringList covering = QFontDatabase::families(ScriptFor(charset));
     for (const QString& f : PreferredFamilies(charset)) {
-        if (covering.contains(f))
+        if (covering.contains(f)) {
             return f;
+        }
     }
-    if (!covering.isEmpty())
+    if (!covering.isEmpty()) {
         return covering.first();
+    }
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
@@ -83,12 +86,14 @@ QFont FixedPitchFont() {
     QStringList families;
     for (const char* name : {"Courier New", "DejaVu Sans Mono", "Liberation Mono", "FreeMono"}) {
         const QString family = QString::fromLatin1(name);
-        if (installed.contains(family))
+        if (installed.contains(family)) {
             families << family;
+        }
     }
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (!families.isEmpty())
+    if (!families.isEmpty()) {
         f.setFamilies(families);
+    }
     f.setPointSize(10);
     f.setStyleHint(QFont::TypeWriter);
     // One glyph per character in a monospaced font needs no shaping, and shaping was most of

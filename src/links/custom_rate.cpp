@@ -7,8 +7,9 @@ namespace pv {
 
 bool SetCustomRate(int fd, uint32_t rate) {
     termios2 t{};
-    if (ioctl(fd, TCGETS2, &t) != 0)
+    if (ioctl(fd, TCGETS2, &t) != 0) {
         return false;
+    }
     t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
     t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
     t.c_ispeed = rate;
@@ -18,8 +19,9 @@ bool SetCustomRate(int fd, uint32_t rate) {
 
 std::optional<uint32_t> ReadRate(int fd) {
     termios2 t{};
-    if (ioctl(fd, TCGETS2, &t) != 0)
+    if (ioctl(fd, TCGETS2, &t) != 0) {
         return std::nullopt;
+    }
     return t.c_ospeed;
 }
 

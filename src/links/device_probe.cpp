@@ -22,23 +22,27 @@ namespace {
 // Reads a small file whole (/proc entries report size 0, so no stat first); empty on failure.
 std::string ReadSmallFile(const std::string& path, size_t limit = 1 << 20) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
         return {};
+    }
     std::string text;
     char buf[4096];
     ssize_t n;
-    while (text.size() < limit && (n = ::read(fd, buf, sizeof buf)) > 0)
+    while (text.size() < limit && (n = ::read(fd, buf, sizeof buf)) > 0) {
         text.append(buf, static_cast<size_t>(n));
+    }
     ::close(fd);
     return text;
 }
 
 bool AllDigits(const char* s) {
-    if (*s == '\0')
+    if (*s == '\0') {
         return false;
+    }
     for (; *s; ++s) {
-        if (*s < '0' || *s > '9')
+        if (*s < '0' || *s > '9') {
             return false;
+        }
     }
     return true;
 }
@@ -53,14 +57,15 @@ OpenFailure Failure(OpenFailure::Kind kind, const std::string& path, int error) 
 
 // A folder, a plain file or some other non-terminal: nothing else matters about the failure.
 bool DescribeFileType(const struct stat& st, OpenFailure& f) {
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(st.st_mode)) {
         f.kind = OpenFailure::Kind::Directory;
-    else if (S_ISREG(st.st_mode))
+    } else if (S_ISREG(st.st_mode)) {
         f.kind = OpenFailure::Kind::PlainFile;
-    else if (!S_ISCHR(st.st_mode))
+    } else if (!S_ISCHR(st.st_mode)) {
         f.kind = OpenFailure::Kind::NotSerial;
-    else
+    } else {
         return false;
+    }
     return true;
 }
 
@@ -69,17 +74,21 @@ std::string GroupName(gid_t gid) {
     std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
     group g{};
     group* found = nullptr;
-    while (::getgrgid_r(gid, &g, buf.data(), buf.size(), &found) == ERANGE && buf.size() < 1 << 20)
+    while (::getgrgid_r(gid, &g, buf.data(), buf.size(), &found) == ERANGE &&
+           buf.size() < 1 << 20) {
         buf.resize(buf.size() * 2);
+    }
     return found ? std::string(found->gr_name) : std::string();
 }
 
 bool SessionHasGroup(gid_t gid) {
-    if (::getegid() == gid)
+    if (::getegid() == gid) {
         return true;
+    }
     int n = ::getgroups(0, nullptr);
-    if (n <= 0)
+    if (n <= 0) {
         return false;
+    }
     std::vector<gid_t> groups(static_cast<size_t>(n));
     n = ::getgroups(n, groups.data());
     return n > 0 && std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
@@ -91,13 +100,15 @@ bool UserListedInGroup(gid_t gid) {
     std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
     passwd pw{};
     passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr)
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr) {
         return false;
+    }
     int n = 64;
     std::vector<gid_t> groups(static_cast<size_t>(n));
     while (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &n) < 0) {
-        if (n <= static_cast<int>(groups.size()) || n > 65536)
+        if (n <= static_cast<int>(groups.size()) || n > 65536) {
             return false;
+        }
         groups.resize(static_cast<size_t>(n));
     }
     return std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
@@ -112,18 +123,21 @@ void DescribeAccess(const struct stat& st, OpenFailure& f) {
         return;
     }
     f.group = GroupName(st.st_gid);
-    if (!f.group.empty())
+    if (!f.group.empty()) {
         f.groupNeedsLogin = UserListedInGroup(st.st_gid);
+    }
 }
 
 }  // namespace
 
 std::string ProcessName(int pid) {
-    if (pid <= 0)
+    if (pid <= 0) {
         return {};
+    }
     std::string name = ReadSmallFile("/proc/" + std::to_string(pid) + "/comm", 256);
-    while (!name.empty() && (name.back() == '\n' || name.back() == '\0'))
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\0')) {
         name.pop_back();
+    }
     return name;
 }
 
@@ -141,57 +155,69 @@ int FlockHolderIn(const std::string& locks, dev_t dev, ino_t ino) {
     while (std::getline(lines, line)) {
         std::istringstream words(line);
         std::string number, kind, mode, access, pid, file;
-        if (!(words >> number >> kind) || kind == "->" || kind != "FLOCK")
+        if (!(words >> number >> kind) || kind == "->" || kind != "FLOCK") {
             continue;
-        if (!(words >> mode >> access >> pid >> file))
+        }
+        if (!(words >> mode >> access >> pid >> file)) {
             continue;
+        }
         unsigned major = 0, minor = 0;
         unsigned long inode = 0;
         char tail = 0;
-        if (std::sscanf(file.c_str(), "%x:%x:%lu%c", &major, &minor, &inode, &tail) != 3)
+        if (std::sscanf(file.c_str(), "%x:%x:%lu%c", &major, &minor, &inode, &tail) != 3) {
             continue;
-        if (major != ::major(dev) || minor != ::minor(dev) || inode != ino)
+        }
+        if (major != ::major(dev) || minor != ::minor(dev) || inode != ino) {
             continue;
+        }
         const long holder = std::strtol(pid.c_str(), nullptr, 10);
-        if (holder > 0 && holder <= INT_MAX)
+        if (holder > 0 && holder <= INT_MAX) {
             return static_cast<int>(holder);
+        }
     }
     return 0;
 }
 
 int FlockHolder(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(fd, &st) != 0) {
         return 0;
+    }
     return FlockHolderIn(ReadSmallFile("/proc/locks"), st.st_dev, st.st_ino);
 }
 
 int OpenerOf(const std::string& path, std::chrono::milliseconds budget) {
     char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
+    if (::realpath(path.c_str(), resolved) == nullptr) {
         return 0;
+    }
     const std::string target = resolved;
     const auto deadline = std::chrono::steady_clock::now() + budget;
     const std::string self = std::to_string(::getpid());
 
     DIR* proc = ::opendir("/proc");
-    if (proc == nullptr)
+    if (proc == nullptr) {
         return 0;
+    }
     int found = 0;
     while (found == 0 && std::chrono::steady_clock::now() < deadline) {
         dirent* process = ::readdir(proc);
-        if (process == nullptr)
+        if (process == nullptr) {
             break;
-        if (!AllDigits(process->d_name) || self == process->d_name)
+        }
+        if (!AllDigits(process->d_name) || self == process->d_name) {
             continue;
+        }
         const std::string fdDir = std::string("/proc/") + process->d_name + "/fd";
         DIR* fds = ::opendir(fdDir.c_str());
-        if (fds == nullptr)
+        if (fds == nullptr) {
             continue;  // gone, or another user's
+        }
         // readlink only: it names the file without touching the file system it lives on.
         while (dirent* entry = ::readdir(fds)) {
-            if (!AllDigits(entry->d_name))
+            if (!AllDigits(entry->d_name)) {
                 continue;
+            }
             char link[PATH_MAX];
             ssize_t n = ::readlink((fdDir + "/" + entry->d_name).c_str(), link, sizeof link);
             if (n > 0 && target.compare(0, std::string::npos, link, static_cast<size_t>(n)) == 0) {
@@ -214,14 +240,16 @@ OpenFailure DescribeOpenError(const std::string& path, int error) {
     }
     struct stat st {};
     const bool known = ::stat(path.c_str(), &st) == 0;
-    if (known && DescribeFileType(st, f))
+    if (known && DescribeFileType(st, f)) {
         return f;
+    }
     if (error == EISDIR) {
         f.kind = Kind::Directory;
     } else if (error == EACCES || error == EPERM) {
         f.kind = Kind::AccessDenied;
-        if (known)
+        if (known) {
             DescribeAccess(st, f);
+        }
     } else if (error == EBUSY) {
         // The tty's exclusive flag: someone else opened it first.
         f = HeldBy(path, OpenerOf(path));
@@ -240,10 +268,12 @@ OpenFailure DescribeUnusableDevice(const std::string& path, int fd, int error) {
     }
     OpenFailure f = Failure(Kind::System, path, error);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && DescribeFileType(st, f))
+    if (::fstat(fd, &st) == 0 && DescribeFileType(st, f)) {
         return f;
-    if (error == ENOTTY || error == EINVAL)
+    }
+    if (error == ENOTTY || error == EINVAL) {
         f.kind = Kind::NotSerial;
+    }
     return f;
 }
 

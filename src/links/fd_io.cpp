@@ -22,19 +22,23 @@ size_t WriteAll(int fd, const uint8_t* data, size_t length, bool isSocket,
             lastProgress = Clock::now();
             continue;
         }
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
+        }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             auto left = stall - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
                                                                                       lastProgress);
-            if (left.count() <= 0)
+            if (left.count() <= 0) {
                 break;
+            }
             pollfd p{fd, POLLOUT, 0};
             int r = ::poll(&p, 1, static_cast<int>(left.count()));
-            if (r < 0 && errno != EINTR)
+            if (r < 0 && errno != EINTR) {
                 break;
-            if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT))
+            }
+            if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT)) {
                 break;
+            }
             continue;
         }
         break;  // the device or connection failed: the rest cannot go out
@@ -51,10 +55,12 @@ bool WaitUntilSent(int fd, std::chrono::milliseconds stall) {
     auto lastProgress = Clock::now();
     for (;;) {
         int queued = 0;
-        if (::ioctl(fd, TIOCOUTQ, &queued) != 0)
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0) {
             return false;
-        if (queued <= 0)
+        }
+        if (queued <= 0) {
             return true;
+        }
         if (last < 0 || queued < last) {
             last = queued;
             lastProgress = Clock::now();

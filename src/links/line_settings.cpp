@@ -14,10 +14,12 @@ bool IsBlank(char c) {
 std::string Trim(const std::string& s) {
     size_t b = 0;
     size_t e = s.size();
-    while (b < e && IsBlank(s[b]))
+    while (b < e && IsBlank(s[b])) {
         ++b;
-    while (e > b && IsBlank(s[e - 1]))
+    }
+    while (e > b && IsBlank(s[e - 1])) {
         --e;
+    }
     return s.substr(b, e - b);
 }
 
@@ -27,31 +29,37 @@ std::vector<std::string> SplitFields(const std::string& text) {
     for (;;) {
         size_t comma = text.find(',', start);
         fields.push_back(Trim(text.substr(start, comma - start)));
-        if (comma == std::string::npos)
+        if (comma == std::string::npos) {
             return fields;
+        }
         start = comma + 1;
     }
 }
 
 std::optional<uint32_t> ParseRate(const std::string& s) {
-    if (s.empty())
+    if (s.empty()) {
         return std::nullopt;
+    }
     uint64_t value = 0;
     for (char c : s) {
-        if (c < '0' || c > '9')
+        if (c < '0' || c > '9') {
             return std::nullopt;
+        }
         value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > std::numeric_limits<uint32_t>::max())
+        if (value > std::numeric_limits<uint32_t>::max()) {
             return std::nullopt;
+        }
     }
-    if (value == 0)
+    if (value == 0) {
         return std::nullopt;
+    }
     return static_cast<uint32_t>(value);
 }
 
 std::optional<Parity> ParseParity(const std::string& s) {
-    if (s.size() != 1)
+    if (s.size() != 1) {
         return std::nullopt;
+    }
     switch (s[0]) {
         case 'n':
         case 'N':
@@ -74,12 +82,15 @@ std::optional<Parity> ParseParity(const std::string& s) {
 }
 
 std::optional<StopBits> ParseStopBits(const std::string& s) {
-    if (s == "1")
+    if (s == "1") {
         return StopBits::One;
-    if (s == "1.5")
+    }
+    if (s == "1.5") {
         return StopBits::OneAndHalf;
-    if (s == "2")
+    }
+    if (s == "2") {
         return StopBits::Two;
+    }
     return std::nullopt;
 }
 
@@ -101,8 +112,9 @@ constexpr RateConstant kRateConstants[] = {
 
 std::optional<speed_t> RateConstantFor(uint32_t rate) {
     for (const auto& rc : kRateConstants) {
-        if (rc.rate == rate)
+        if (rc.rate == rate) {
             return rc.constant;
+        }
     }
     return std::nullopt;
 }
@@ -111,15 +123,18 @@ std::optional<speed_t> RateConstantFor(uint32_t rate) {
 
 std::optional<LineSettings> ParseLineSettings(const std::string& text) {
     std::vector<std::string> f = SplitFields(text);
-    if (f.size() != 4)
+    if (f.size() != 4) {
         return std::nullopt;
+    }
     auto rate = ParseRate(f[0]);
     auto parity = ParseParity(f[1]);
     auto stop = ParseStopBits(f[3]);
-    if (!rate || !parity || !stop)
+    if (!rate || !parity || !stop) {
         return std::nullopt;
-    if (f[2].size() != 1 || f[2][0] < '5' || f[2][0] > '8')
+    }
+    if (f[2].size() != 1 || f[2][0] < '5' || f[2][0] > '8') {
         return std::nullopt;
+    }
     LineSettings s;
     s.rate = *rate;
     s.parity = *parity;
@@ -162,12 +177,14 @@ bool ApplyLineSettings(const LineSettings& settings, termios& t) {
     }
     // There is no 1.5 setting in termios; UARTs send 1.5 stop bits when asked for 2 with
     // 5 data bits, so both map to CSTOPB.
-    if (settings.stopBits != StopBits::One)
+    if (settings.stopBits != StopBits::One) {
         t.c_cflag |= CSTOPB;
+    }
 
     auto constant = RateConstantFor(settings.rate);
-    if (!constant)
+    if (!constant) {
         return false;
+    }
     cfsetispeed(&t, *constant);
     cfsetospeed(&t, *constant);
     return true;

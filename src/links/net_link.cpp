@@ -27,22 +27,27 @@ int FinishConnect(int fd, std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() < 0)
+        if (left.count() < 0) {
             left = std::chrono::milliseconds(0);
+        }
         pollfd p{fd, POLLOUT, 0};
         int r = ::poll(&p, 1, left.count() > INT_MAX ? INT_MAX : static_cast<int>(left.count()));
-        if (r < 0 && errno == EINTR)
+        if (r < 0 && errno == EINTR) {
             continue;  // a signal cut the wait short: wait out what remains of it
-        if (r < 0)
+        }
+        if (r < 0) {
             return errno;
-        if (r == 0)
+        }
+        if (r == 0) {
             return ETIMEDOUT;
+        }
         break;
     }
     int error = 0;
     socklen_t size = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
         return errno;
+    }
     return error;
 }
 
@@ -80,8 +85,9 @@ uint16_t ParseNetPort(const std::string& text) {
     // Read by hand, the way strtol reads base 10 in the C locale, so the user's locale
     // cannot change what a port text means.
     size_t i = 0;
-    while (i < text.size() && IsCSpace(text[i]))
+    while (i < text.size() && IsCSpace(text[i])) {
         ++i;
+    }
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
@@ -141,8 +147,9 @@ bool NetLink::Open(const std::string& ip, const std::string& port) {
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
         // EINTR leaves the connect going on in the background, just like EINPROGRESS.
         int error = errno;
-        if (error == EINPROGRESS || error == EINTR)
+        if (error == EINPROGRESS || error == EINTR) {
             error = FinishConnect(fd, connectTimeout_);
+        }
         if (error != 0) {
             // The bound when it ran out, or the time the system gave up by itself.
             const auto waited =
@@ -167,24 +174,29 @@ void NetLink::Close() {
 }
 
 void NetLink::Write(const uint8_t* data, size_t length) {
-    if (sock_ < 0 || length == 0)
+    if (sock_ < 0 || length == 0) {
         return;
+    }
     WriteAll(sock_, data, length, true);
 }
 
 size_t NetLink::Poll(uint8_t* buffer) {
-    if (sock_ < 0)
+    if (sock_ < 0) {
         return 0;
+    }
     pollfd p{sock_, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0 || p.revents == 0)
+    if (::poll(&p, 1, 0) <= 0 || p.revents == 0) {
         return 0;
+    }
     ssize_t n = ::recv(sock_, buffer, kPollBufferSize, MSG_DONTWAIT);
-    if (n > 0)
+    if (n > 0) {
         return static_cast<size_t>(n);
+    }
     // End of stream (the peer closed) or a failed connection (a reset): nothing more can
     // come, though the link stays open until the user closes it.
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         hungUp_ = true;
+    }
     return 0;
 }
 

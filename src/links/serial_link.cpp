@@ -24,12 +24,14 @@ namespace {
 
 // The n of "COMn" for a positive decimal n, or 0.
 unsigned long ComNumber(const std::string& name) {
-    if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || name.size() > 3 + 9)
+    if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || name.size() > 3 + 9) {
         return 0;
+    }
     unsigned long n = 0;
     for (size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9')
+        if (name[i] < '0' || name[i] > '9') {
             return 0;
+        }
         n = n * 10 + static_cast<unsigned long>(name[i] - '0');
     }
     return n;
@@ -44,18 +46,21 @@ bool Exists(const std::string& path) {
 // 4-byte binary int. Returns 0 when the content is neither.
 pid_t LockOwner(const std::string& lockPath) {
     int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
         return 0;
+    }
     char buf[64];
     ssize_t n = ::read(fd, buf, sizeof buf);
     ::close(fd);
-    if (n <= 0)
+    if (n <= 0) {
         return 0;
+    }
     size_t len = static_cast<size_t>(n);
 
     size_t i = 0;
-    while (i < len && (buf[i] == ' ' || buf[i] == '\t'))
+    while (i < len && (buf[i] == ' ' || buf[i] == '\t')) {
         ++i;
+    }
     size_t digitsStart = i;
     long long pid = 0;
     while (i < len && buf[i] >= '0' && buf[i] <= '9' && pid <= 0x7fffffff) {
@@ -67,8 +72,9 @@ pid_t LockOwner(const std::string& lockPath) {
         char c = buf[i++];
         ascii = c == ' ' || c == '\t' || c == '\n' || c == '\r';
     }
-    if (ascii)
+    if (ascii) {
         return static_cast<pid_t>(pid);
+    }
     if (len == 4) {
         int32_t binary = 0;
         std::memcpy(&binary, buf, sizeof binary);
@@ -83,10 +89,12 @@ pid_t LockingProcess(const std::string& devicePath,
     std::string base = devicePath.substr(devicePath.rfind('/') + 1);
     for (const auto& dir : lockDirectories) {
         pid_t pid = LockOwner(dir + "/LCK.." + base);
-        if (pid <= 0 || pid == ::getpid())
+        if (pid <= 0 || pid == ::getpid()) {
             continue;
-        if (::kill(pid, 0) == 0 || errno == EPERM)
+        }
+        if (::kill(pid, 0) == 0 || errno == EPERM) {
             return pid;
+        }
     }
     return 0;
 }
@@ -94,12 +102,14 @@ pid_t LockingProcess(const std::string& devicePath,
 }  // namespace
 
 std::string DevicePathIn(const std::string& devDir, const std::string& name) {
-    if (name.find('/') != std::string::npos)
+    if (name.find('/') != std::string::npos) {
         return name;
+    }
     std::string path = devDir + "/" + name;
     unsigned long n = ComNumber(name);
-    if (n > 0 && !Exists(path))
+    if (n > 0 && !Exists(path)) {
         return devDir + "/ttyS" + std::to_string(n - 1);
+    }
     return path;
 }
 
@@ -115,8 +125,9 @@ SerialLink::SerialLink(std::vector<std::string> lockDirectories)
     : lockDirectories_(std::move(lockDirectories)) {}
 
 SerialLink::~SerialLink() {
-    if (fd_ < 0)
+    if (fd_ < 0) {
         return;
+    }
     // New settings would apply to the bytes still queued; a stuck device must not hold the
     // program's end for ever.
     GiveBack(WaitUntilSent(fd_) ? TCSADRAIN : TCSANOW);
@@ -162,13 +173,15 @@ bool SerialLink::Open(const std::string& name, const std::string& settings) {
 
     std::optional<uint32_t> customRate;
     if (auto line = ParseLineSettings(settings)) {
-        if (!ApplyLineSettings(*line, t))
+        if (!ApplyLineSettings(*line, t)) {
             customRate = line->rate;
+        }
     }
     // A driver refusing part of the configuration still leaves a usable port.
     ::tcsetattr(fd, TCSANOW, &t);
-    if (customRate)
+    if (customRate) {
         SetCustomRate(fd, *customRate);
+    }
     ::tcflush(fd, TCIOFLUSH);
     fd_ = fd;
     hungUp_ = false;
@@ -176,16 +189,18 @@ bool SerialLink::Open(const std::string& name, const std::string& settings) {
 }
 
 void SerialLink::Close() {
-    if (fd_ < 0)
+    if (fd_ < 0) {
         return;
+    }
     ::tcflush(fd_, TCIOFLUSH);
     GiveBack(TCSANOW);
 }
 
 void SerialLink::GiveBack(int when) {
     ::tcsetattr(fd_, when, &saved_);
-    if (savedRate_ && ReadRate(fd_) != savedRate_)
+    if (savedRate_ && ReadRate(fd_) != savedRate_) {
         SetCustomRate(fd_, *savedRate_);
+    }
     // The exclusive flag belongs to the tty, not to our descriptor: it would outlive us.
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
@@ -195,28 +210,32 @@ void SerialLink::GiveBack(int when) {
 }
 
 void SerialLink::Write(const uint8_t* data, size_t length) {
-    if (fd_ < 0)
+    if (fd_ < 0) {
         return;
+    }
     WriteAll(fd_, data, length, false);
 }
 
 size_t SerialLink::Poll(uint8_t* buffer) {
-    if (fd_ < 0)
+    if (fd_ < 0) {
         return 0;
+    }
     int waiting = 0;
     if (::ioctl(fd_, FIONREAD, &waiting) != 0) {
         // A device that went away (an adapter pulled, the far end of a pty closed) is hung up
         // by the kernel, which then answers every request with EIO.
-        if (errno == EIO)
+        if (errno == EIO) {
             hungUp_ = true;
+        }
         return 0;
     }
     if (waiting <= 0) {
         // Woken with nothing to take: a hung-up line says so in its poll flags. Polls that
         // bring data never get here, so a stream pays nothing for the check.
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP))
+        if (::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP)) {
             hungUp_ = true;
+        }
         return 0;
     }
     // A larger backlog stays queued for the next polls: every byte the device sent is shown.

@@ -46,10 +46,12 @@ QList<TypedOption> TypedOptions(const QStringList& arguments) {
     QList<TypedOption> out;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (a == QLatin1String("--"))
+        if (a == QLatin1String("--")) {
             break;
-        if (a.size() < 2 || !a.startsWith(u'-'))
+        }
+        if (a.size() < 2 || !a.startsWith(u'-')) {
             continue;
+        }
         const QString bare = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
         const qsizetype eq = bare.indexOf(u'=');
         out.append({a.section(u'=', 0, 0), bare.left(eq), eq >= 0, i + 1 == arguments.size()});
@@ -64,16 +66,19 @@ QString ErrorText(const QCommandLineParser& parser, const QStringList& arguments
     if (!parser.unknownOptionNames().isEmpty()) {
         const QString name = parser.unknownOptionNames().first();
         for (const TypedOption& o : typed) {
-            if (o.name == name)
+            if (o.name == name) {
                 return t.strCliUnknownOption[lang].arg(o.typed);
+            }
         }
         return t.strCliUnknownOption[lang].arg(name);
     }
     for (const TypedOption& o : typed) {
-        if (IsFlag(o.name) && o.hasValue)
+        if (IsFlag(o.name) && o.hasValue) {
             return t.strCliNoValueAllowed[lang].arg(o.typed);
-        if (TakesValue(o.name) && !o.hasValue && o.last)
+        }
+        if (TakesValue(o.name) && !o.hasValue && o.last) {
             return t.strCliValueMissing[lang].arg(o.typed);
+        }
     }
     return parser.errorText();  // not reached with the options above
 }
@@ -118,8 +123,9 @@ int LanguageOfLocaleName(const QByteArray& value) {
 int LanguageIndexForLocale(const QByteArray& lcAll, const QByteArray& lcMessages,
                            const QByteArray& lang) {
     for (const QByteArray* v : {&lcAll, &lcMessages, &lang}) {
-        if (!v->isEmpty())
+        if (!v->isEmpty()) {
             return LanguageOfLocaleName(*v);
+        }
     }
     return kEnglish;
 }
@@ -139,10 +145,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, int lang) {
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     parser.addOption(help);
     parser.addOption(version);
-    for (const char* name : kToolkitValueOptions)
+    for (const char* name : kToolkitValueOptions) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("x")));
-    for (const char* name : kToolkitFlags)
+    }
+    for (const char* name : kToolkitFlags) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
+    }
 
     CommandLine result;
     const CommandLineTextTable& t = CommandLineTexts();
@@ -153,16 +161,18 @@ CommandLine ParseCommandLine(const QStringList& arguments, int lang) {
                       t.strCliTryHelp[lang].arg(program) + u'\n';
         return result;
     };
-    if (!parser.parse(arguments))
+    if (!parser.parse(arguments)) {
         return fail(ErrorText(parser, arguments, lang));
+    }
     if (parser.isSet(help) || parser.isSet(version)) {
         result.action = CommandLine::Action::Print;
         result.text = parser.isSet(help) ? HelpText(program, lang) : VersionText(lang);
         return result;
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 2)
+    if (positional.size() > 2) {
         return fail(t.strCliTooManyArguments[lang].arg(positional[2]));
+    }
     result.portName = positional.value(0);
     result.lineSettings = positional.value(1);
     return result;

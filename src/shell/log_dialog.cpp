@@ -21,12 +21,14 @@ const char* Suffix(LogFormat format) {
 // Qt's own translation of its dialogs for the window's language; none for English.
 std::unique_ptr<QTranslator> DialogTranslator(int languageIndex) {
     static const char* const kNames[] = {nullptr, "qtbase_zh_CN", "qtbase_zh_TW"};
-    if (languageIndex < 1 || languageIndex > 2)
+    if (languageIndex < 1 || languageIndex > 2) {
         return nullptr;
+    }
     auto t = std::make_unique<QTranslator>();
     if (!t->load(QString::fromLatin1(kNames[languageIndex]),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         return nullptr;  // not installed: the dialog speaks English
+    }
     return t;
 }
 

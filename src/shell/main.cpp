@@ -14,8 +14,9 @@ namespace {
 // Every size rendered from the icon's drawing, so each place picks the sharpest one.
 QIcon ApplicationIcon() {
     QIcon icon;
-    for (const QFileInfo& f : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files))
+    for (const QFileInfo& f : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files)) {
         icon.addFile(f.filePath());
+    }
     return icon;
 }
 
@@ -24,8 +25,9 @@ QIcon ApplicationIcon() {
 int main(int argc, char** argv) {
     // Read before QApplication exists: --help and --version need no display.
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
+    for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
     const pv::CommandLine commandLine =
         pv::ParseCommandLine(arguments, pv::LanguageIndexForEnvironment());
     if (commandLine.action != pv::CommandLine::Action::Run) {

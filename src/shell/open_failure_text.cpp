@@ -14,8 +14,9 @@ QString Local(const std::string& text) {
 QString Seconds(long ms) {
     const long tenths = (ms + 50) / 100;
     QString text = QString::number(tenths / 10);
-    if (tenths % 10 != 0)
+    if (tenths % 10 != 0) {
         text += QLatin1Char('.') + QString::number(tenths % 10);
+    }
     return text;
 }
 
@@ -53,13 +54,14 @@ QString OpenFailureText(const OpenFailure& f, int languageIndex) {
             }
             break;
         case Kind::Held:
-            if (f.holderPid <= 0)
+            if (f.holderPid <= 0) {
                 reason = text(t.strReasonHeld).arg(path);
-            else if (f.holderName.empty())
+            } else if (f.holderName.empty()) {
                 reason = text(t.strReasonHeldByProcess).arg(path, QString::number(f.holderPid));
-            else
+            } else {
                 reason = text(t.strReasonHeldByProgram)
                              .arg(path, Local(f.holderName), QString::number(f.holderPid));
+            }
             hint = text(t.strHintHeld);
             break;
         case Kind::Directory:

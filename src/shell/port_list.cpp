@@ -70,8 +70,9 @@ QStringList BuildPortList(const PortEnumerator& enumerate) {
 }
 
 QString PortToolTip(const PortEntry& entry) {
-    if (entry.description.isEmpty())
+    if (entry.description.isEmpty()) {
         return {};
+    }
     return entry.name + QStringLiteral(" - ") + entry.description;
 }
 

@@ -20,8 +20,9 @@ namespace pv {
 namespace {
 qint64 FrameClockMs() {
     static QElapsedTimer clock;
-    if (!clock.isValid())
+    if (!clock.isValid()) {
         clock.start();
+    }
     return clock.elapsed();
 }
 
@@ -34,15 +35,17 @@ class QuietScrollBar : public QScrollBar {
 
   protected:
     void sliderChange(SliderChange) override {
-        if (checkQueued_)
+        if (checkQueued_) {
             return;
+        }
         checkQueued_ = true;
         QMetaObject::invokeMethod(
             this,
             [this] {
                 checkQueued_ = false;
-                if (State() != painted_)
+                if (State() != painted_) {
                     update();
+                }
             },
             Qt::QueuedConnection);
     }
@@ -81,8 +84,9 @@ void RecvView::WarmUp() {
     // rendering glyphs the first time takes long enough to hold up the poll and lose bytes.
     QString all;
     for (int b = 0; b < 256; ++b) {
-        if (b != 13)
+        if (b != 13) {
             all += ReceiveModel::TextCharFor(static_cast<uint8_t>(b));
+        }
     }
     all += QStringLiteral("0123456789ABCDEF ");
     QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
@@ -99,29 +103,33 @@ void RecvView::SetTerminalKeys(bool on) {
 }
 
 void RecvView::Show(ViewLines* lines) {
-    if (lines_)
+    if (lines_) {
         lines_->SetChangeHook(nullptr);
+    }
     lines_ = lines;
     if (lines_) {
         lines_->SetChangeHook([this](bool now) {
-            if (now)
+            if (now) {
                 Flush();
-            else
+            } else {
                 ScheduleFlush();
+            }
         });
         ScheduleFlush();
     }
 }
 
 void RecvView::ScheduleFlush() {
-    if (!flushTimer_.isActive())
+    if (!flushTimer_.isActive()) {
         flushTimer_.start(static_cast<int>(pacing_.DelayMs(FrameClockMs())));
+    }
 }
 
 void RecvView::Flush() {
     flushTimer_.stop();
-    if (!lines_ || !lines_->Pending())
+    if (!lines_ || !lines_->Pending()) {
         return;
+    }
     const ViewLines::Commit commit = lines_->TakeCommit();
     QScrollBar* bar = verticalScrollBar();
     const bool follow = bar->value() >= bar->maximum();  // unless the user scrolled up to read
@@ -141,16 +149,18 @@ void RecvView::Flush() {
     // The new text goes in before the old lines go: each edit makes the view lay out the
     // blocks at its bottom, and after the insertion those are the ones that stay in sight.
     const int oldEnd = doc->characterCount() - 1;
-    if (!commit.append.isEmpty())
+    if (!commit.append.isEmpty()) {
         replace(oldEnd, oldEnd, commit.append);
+    }
     if (commit.removeAll || commit.removeFirstBlocks > 0) {
         const int end =
             commit.removeAll ? oldEnd : doc->findBlockByNumber(commit.removeFirstBlocks).position();
         replace(0, end, QString());
     }
 
-    if (follow)
+    if (follow) {
         bar->setValue(bar->maximum());
+    }
 }
 
 bool RecvView::event(QEvent* e) {
@@ -168,8 +178,9 @@ bool RecvView::event(QEvent* e) {
 void RecvView::keyPressEvent(QKeyEvent* e) {
     if (terminalKeys_) {
         const QString chars = TypedChars(e->key(), e->modifiers(), e->text());
-        for (QChar ch : chars)
+        for (QChar ch : chars) {
             emit typed(ch);
+        }
         // After the byte has gone out the view still copies and selects all, as a read-only
         // view does; any other typed key stops here, or Space would page the view down.
         if (!chars.isEmpty() && !e->matches(QKeySequence::Copy) &&
@@ -183,8 +194,9 @@ void RecvView::keyPressEvent(QKeyEvent* e) {
 
 void RecvView::inputMethodEvent(QInputMethodEvent* e) {
     if (terminalKeys_) {
-        for (QChar ch : e->commitString())
+        for (QChar ch : e->commitString()) {
             emit typed(ch);
+        }
         e->accept();
         return;
     }

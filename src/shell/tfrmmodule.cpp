@@ -76,8 +76,9 @@ Combo* EditableCombo(QWidget* parent) {
 // a selectable label keeps around its text.
 int PlainTextWidth(const QFontMetrics& metrics, const QString& text) {
     int widest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
         widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
     return widest + metrics.height();
 }
 
@@ -165,15 +166,17 @@ void TfrmModule::BuildControls() {
     moRecvHex->Show(&Recv.Lines(ReceiveModel::Hex));
     moRecv->SetTerminalKeys(true);
     moRecvHex->SetFramePhase(20);  // half a frame after the text view
-    for (QLineEdit* e : {edSend, edSendHex, edPort})
+    for (QLineEdit* e : {edSend, edSendHex, edPort}) {
         e->setMaxLength(kNoLengthLimit);
+    }
     edSOH->setMaxLength(2);
     edIP->setMaxLength(15);
     chkEOF->setChecked(true);
     cmbPort->addItem(defaults.comPortName);
     cmbPort->setCurrentIndex(0);
-    for (const char* item : kBaudItems)
+    for (const char* item : kBaudItems) {
         cmbBaudrate->addItem(QString::fromLatin1(item));
+    }
     cmbBaudrate->setCurrentIndex(cmbBaudrate->findText(defaults.comBaudRate));
 
     tmrPort = new QTimer(this);
@@ -227,8 +230,9 @@ void TfrmModule::BuildMenu() {
     mnuEnglish = mnuLanguage->addAction(QStringLiteral("English"));
     mnuSimplified = mnuLanguage->addAction(QStringLiteral("Simplified Chinese"));
     mnuTraditional = mnuLanguage->addAction(QStringLiteral("Traditional Chinese"));
-    for (QAction* a : {mnuEnglish, mnuSimplified, mnuTraditional})
+    for (QAction* a : {mnuEnglish, mnuSimplified, mnuTraditional}) {
         a->setCheckable(true);
+    }
     mnuAbout = mnuMain->addAction(QStringLiteral("&About"));
 
     connect(mnuLogToFile, &QAction::triggered, this, &TfrmModule::mnuLogToFileClick);
@@ -255,10 +259,12 @@ bool TfrmModule::eventFilter(QObject* watched, QEvent* e) {
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
             (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             QPushButton* target = btnOpen;
-            if (watched == btnSend || watched == btnSendHex)
+            if (watched == btnSend || watched == btnSendHex) {
                 target = static_cast<QPushButton*>(watched);
-            if (target->isEnabled())
+            }
+            if (target->isEnabled()) {
                 target->click();
+            }
             return true;
         }
     }
@@ -321,12 +327,15 @@ void TfrmModule::TakeActivePageSettings() {
 }
 
 void TfrmModule::FillComPage(const QString& portName, const QString& lineSettings) {
-    if (portName.isEmpty() && lineSettings.isEmpty())
+    if (portName.isEmpty() && lineSettings.isEmpty()) {
         return;
-    if (!portName.isEmpty())
+    }
+    if (!portName.isEmpty()) {
         cmbPort->setEditText(portName);
-    if (!lineSettings.isEmpty())
+    }
+    if (!lineSettings.isEmpty()) {
         cmbBaudrate->setEditText(lineSettings);
+    }
     pcPort->setCurrentWidget(tsCom);
 }
 
@@ -357,8 +366,9 @@ void TfrmModule::SetOpenLook(bool open) {
 void TfrmModule::btnOpenClick() {
     // Opening lets events run, so a second press can arrive meanwhile: the open under way
     // answers it. Another open then would only fail, or leave a link that Close cannot close.
-    if (opening_)
+    if (opening_) {
         return;
+    }
     if (openTag_ != 0) {
         SetOpenLook(false);
         if (PortOpened == 1) {
@@ -407,15 +417,17 @@ void TfrmModule::ShowBox(const QString& caption, const QString& text, const QStr
 // ---- links ------------------------------------------------------------------------------
 
 Link& TfrmModule::ActiveLink() {
-    if (PortType == kNetLink)
+    if (PortType == kNetLink) {
         return net_;
+    }
     return serial_;
 }
 
 bool TfrmModule::OpenPort() {
     Recv.ResetCounters();
-    if (serial_.IsOpen() || net_.IsOpen())
+    if (serial_.IsOpen() || net_.IsOpen()) {
         return false;  // a nested click already opened one
+    }
     if (PortType == kNetLink) {
         return net_.Open(NetIP.toLocal8Bit().toStdString(), NetPort.toLocal8Bit().toStdString());
     }
@@ -429,16 +441,18 @@ void TfrmModule::ClosePort() {
 
 void TfrmModule::WritePort(size_t length, const uint8_t* data) {
     Link& link = ActiveLink();
-    if (link.IsOpen())
+    if (link.IsOpen()) {
         PortLog.Sent(data, length);
+    }
     link.Write(data, length);
 }
 
 bool TfrmModule::ReadPort() {
     uint8_t buffer[kPollBufferSize];
     size_t n = ActiveLink().Poll(buffer);
-    if (n == 0)
+    if (n == 0) {
         return false;
+    }
     PortLog.Received(buffer, n);
     ShowReceived(buffer, n);
     return true;
@@ -510,13 +524,15 @@ void TfrmModule::mnuLogToFileClick() {
     if (PortLog.IsOn()) {
         const int error = PortLog.Stop();
         mnuLogToFile->setChecked(false);
-        if (error != 0)
+        if (error != 0) {
             ShowLogFault(LanguageTexts().strLogWriteError, PortLog.Path(), error);
+        }
         return;
     }
     mnuLogToFile->setChecked(false);  // checked once a log is open, not before
-    if (logAsking_)
+    if (logAsking_) {
         return;
+    }
     logAsking_ = true;
     const LogDialogRequest request =
         MakeLogDialogRequest(LanguageIndex, logFolder_, QDateTime::currentDateTime());
@@ -527,8 +543,9 @@ void TfrmModule::mnuLogToFileClick() {
 }
 
 void TfrmModule::StartLog(const LogChoice& choice) {
-    if (choice.path.isEmpty())
+    if (choice.path.isEmpty()) {
         return;  // cancelled
+    }
     logFolder_ = QFileInfo(choice.path).absolutePath();
     int error = 0;
     if (!PortLog.Start(choice.path, choice.format, &error)) {
@@ -598,14 +615,16 @@ void TfrmModule::SetPortItems(const QList<PortEntry>& ports) {
     for (const PortEntry& port : ports) {
         cmbPort->addItem(port.name);
         const QString tip = PortToolTip(port);
-        if (!tip.isEmpty())
+        if (!tip.isEmpty()) {
             cmbPort->setItemData(cmbPort->count() - 1, tip, Qt::ToolTipRole);
+        }
     }
 }
 
 bool TfrmModule::PortItemsAre(const QList<PortEntry>& ports) const {
-    if (cmbPort->count() != ports.size())
+    if (cmbPort->count() != ports.size()) {
         return false;
+    }
     for (int i = 0; i < cmbPort->count(); ++i) {
         if (cmbPort->itemText(i) != ports[i].name ||
             cmbPort->itemData(i, Qt::ToolTipRole).toString() != PortToolTip(ports[i])) {
@@ -617,8 +636,9 @@ bool TfrmModule::PortItemsAre(const QList<PortEntry>& ports) const {
 
 void TfrmModule::RefreshPortList() {
     const QList<PortEntry> ports = BuildPortEntries(enumeratePorts_);
-    if (PortItemsAre(ports))
+    if (PortItemsAre(ports)) {
         return;
+    }
     // Replacing the items moves the current index, which rewrites the field: put back what
     // the user had there, caret and selection included.
     QLineEdit* edit = cmbPort->lineEdit();
@@ -631,22 +651,25 @@ void TfrmModule::RefreshPortList() {
     cmbPort->setCurrentIndex(
         std::max(0, cmbPort->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive)));
     cmbPort->setEditText(text);
-    if (selectionStart >= 0)
+    if (selectionStart >= 0) {
         edit->setSelection(selectionStart, selectionLength);
-    else
+    } else {
         edit->setCursorPosition(cursor);
+    }
 }
 
 void TfrmModule::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
-    if (e->type() != QEvent::WindowStateChange)
+    if (e->type() != QEvent::WindowStateChange) {
         return;
+    }
     const auto* change = static_cast<QWindowStateChangeEvent*>(e);
     const bool restored =
         (change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized);
     // While a link is open its page is locked, and the drop-down reads the list anyway.
-    if (restored && openTag_ == 0)
+    if (restored && openTag_ == 0) {
         RefreshPortList();
+    }
 }
 
 // ---- language ---------------------------------------------------------------------------
@@ -657,8 +680,9 @@ void TfrmModule::SetLanguageFont(QWidget* target) {
     QPalette p = target->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         for (QPalette::ColorRole role :
-             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
             p.setColor(group, role, LanguageFontColor(LanguageIndex));
+        }
     }
     target->setPalette(p);
 }

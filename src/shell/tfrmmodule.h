@@ -133,7 +133,7 @@ class TfrmModule : public QMainWindow {
     uint8_t PortType = kSerialLink;
     QString LanguageFlag;
     int LanguageIndex = kEnglish;
-    ReceiveModel Recv;  // the lines of both views, the four receive counters and their rules
+    ReceiveModel Recv;   // the lines of both views, the four receive counters and their rules
     SessionLog PortLog;  // what ReadPort delivered and WritePort wrote, while a log is on
     int OpenTag() const { return openTag_; }
 

@@ -34,13 +34,15 @@ void PollGate::Stop() {
 }
 
 void PollGate::OnTimeout() {
-    if (on_)
+    if (on_) {
         Tick();
+    }
 }
 
 void PollGate::OnReady() {
-    if (!notifier_)
+    if (!notifier_) {
         return;
+    }
     if (inTick_) {
         // Data that comes while a tick lets events run (or shows a dialog) waits for the end of
         // the tick; an event loop inside it must not spin on the readable descriptor.
@@ -56,20 +58,23 @@ void PollGate::OnReady() {
 }
 
 void PollGate::Tick() {
-    if (inTick_)
+    if (inTick_) {
         return;  // a link reopened inside a tick: its timer must not start a nested one
+    }
     const unsigned generation = generation_;
     sinceTick_.start();
     inTick_ = true;
     emit tick();
     inTick_ = false;
-    if (generation != generation_ || !notifier_)
+    if (generation != generation_ || !notifier_) {
         return;  // closed or reopened inside the tick, or a timer-only link: keep ticking
+    }
     timer_->stop();
     // Left on while data comes at least an interval apart: switching a notifier off and on
     // costs system calls and an extra pass of the event loop each time.
-    if (!notifier_->isEnabled())
+    if (!notifier_->isEnabled()) {
         notifier_->setEnabled(true);
+    }
 }
 
 }  // namespace pv

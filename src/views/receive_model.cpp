@@ -150,8 +150,9 @@ void ReceiveModel::ShowReceived(const uint8_t* bytes, size_t count) {
 void ReceiveModel::Trim() {
     for (View view : {Text, Hex}) {
         int& count = LineCounter(view);
-        if (count <= kTrimLines)
+        if (count <= kTrimLines) {
             continue;
+        }
         while (count > kTrimLines) {
             --count;
             lines_[view].DeleteFirstLine();

@@ -36,12 +36,14 @@ int WriteAll(int fd, const std::string& data) {
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             return errno;
         }
-        if (n == 0)
+        if (n == 0) {
             return EIO;
+        }
         done += static_cast<size_t>(n);
     }
     return 0;
@@ -139,10 +141,12 @@ bool SessionLog::Start(const QString& path, LogFormat format, int* error) {
                     return s->stopping || s->error || s->pending.size() >= kBatch;
                 });
             }
-            if (s->error != 0 || (s->stopping && s->pending.empty()))
+            if (s->error != 0 || (s->stopping && s->pending.empty())) {
                 break;
-            if (s->pending.empty())
+            }
+            if (s->pending.empty()) {
                 continue;
+            }
             out.swap(s->pending);
             lock.unlock();
             const auto t0 = SteadyClock::now();
@@ -167,8 +171,9 @@ bool SessionLog::Start(const QString& path, LogFormat format, int* error) {
         // time over it: not under the lock, which a stop needs to give up waiting.
         const int closeError = ::close(s->fd) != 0 && errno != EINTR ? errno : 0;
         lock.lock();
-        if (closeError != 0 && s->error == 0)
+        if (closeError != 0 && s->error == 0) {
             s->error = closeError;
+        }
         s->done = true;
         s->finished.notify_all();
     });
@@ -176,8 +181,9 @@ bool SessionLog::Start(const QString& path, LogFormat format, int* error) {
 }
 
 int SessionLog::Stop() {
-    if (!on_)
+    if (!on_) {
         return 0;
+    }
     on_ = false;
     int error = 0;
     bool finished = false;
@@ -188,28 +194,32 @@ int SessionLog::Stop() {
         // A writer already known to be stuck gets no time at all.
         const auto wait = shared_->error == kStalled ? std::chrono::seconds(0) : kStopWait;
         finished = shared_->finished.wait_for(lock, wait, [&] { return shared_->done; });
-        if (!finished && shared_->error == 0)
+        if (!finished && shared_->error == 0) {
             shared_->error = kStalled;  // the writer gives up after its current write
+        }
         shared_->wake.notify_one();
         error = shared_->error;
     }
-    if (finished)
+    if (finished) {
         writer_.join();
-    else
+    } else {
         writer_.detach();
+    }
     shared_.reset();
     return error;
 }
 
 void SessionLog::OnWriterFailed(unsigned session) {
-    if (!on_ || session != session_)
+    if (!on_ || session != session_) {
         return;  // stopped meanwhile: Stop() has given the error to its caller
+    }
     emit writeFailed(Stop());
 }
 
 SessionLog::WriterStats SessionLog::Stats() const {
-    if (!shared_)
+    if (!shared_) {
         return {};
+    }
     std::lock_guard<std::mutex> lock(shared_->mutex);
     return shared_->stats;
 }
@@ -219,17 +229,20 @@ int SessionLog::Fd() const {
 }
 
 void SessionLog::Received(const uint8_t* bytes, size_t count) {
-    if (!on_ || count == 0)
+    if (!on_ || count == 0) {
         return;
-    if (format_ == LogFormat::Raw)
+    }
+    if (format_ == LogFormat::Raw) {
         Append(reinterpret_cast<const char*>(bytes), count);
-    else
+    } else {
         Line("RX", bytes, count);
+    }
 }
 
 void SessionLog::Sent(const uint8_t* bytes, size_t count) {
-    if (on_ && count > 0 && format_ == LogFormat::Transcript)
+    if (on_ && count > 0 && format_ == LogFormat::Transcript) {
         Line("TX", bytes, count);
+    }
 }
 
 // "2026-12-13 05:40:01.123 RX 41 42 0D"
@@ -265,8 +278,9 @@ void SessionLog::Append(const char* data, size_t count) {
     bool report = false;
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
-        if (shared_->error != 0)
+        if (shared_->error != 0) {
             return;  // failed: the report is on its way
+        }
         if (shared_->pending.size() + count > kMaxPending) {
             shared_->error = kStalled;
             shared_->pending.clear();

@@ -3,12 +3,15 @@
 namespace pv {
 
 QString TypedChars(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
-    if (modifiers & Qt::AltModifier)
+    if (modifiers & Qt::AltModifier) {
         return {};  // a command key (menus, the desktop), never a character
-    if (key == Qt::Key_Delete)
+    }
+    if (key == Qt::Key_Delete) {
         return {};
-    if (key == Qt::Key_Backtab)
+    }
+    if (key == Qt::Key_Backtab) {
         return QStringLiteral("\t");  // Shift+Tab is still a Tab to the device
+    }
     return text;
 }
 

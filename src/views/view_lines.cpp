@@ -3,16 +3,19 @@
 namespace pv {
 
 void ViewLines::Changed() {
-    if (pending_)
+    if (pending_) {
         return;
+    }
     pending_ = true;
-    if (hook_)
+    if (hook_) {
         hook_(false);
+    }
 }
 
 void ViewLines::Append(const QString& chars) {
-    if (chars.isEmpty())
+    if (chars.isEmpty()) {
         return;
+    }
     lines_.back() += chars;
     Changed();
 }
@@ -40,8 +43,9 @@ void ViewLines::Clear() {
     removedBlocks_ = documentBlocks_;
     committedLines_ = 0;
     pending_ = true;
-    if (hook_)
+    if (hook_) {
         hook_(true);
+    }
 }
 
 int ViewLines::LineCount() const {
@@ -51,8 +55,9 @@ int ViewLines::LineCount() const {
 QString ViewLines::Text() const {
     QString text;
     for (size_t i = 0; i < lines_.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             text += QChar('\n');
+        }
         text += lines_[i];
     }
     return text;

@@ -131,8 +131,9 @@ TEST(Captions, ReasonTextsTakeTheSameArgumentsInEveryLanguage) {
     static const QRegularExpression marker(QStringLiteral("%\\d"));
     auto markers = [](const QString& text) {
         QStringList found;
-        for (auto it = marker.globalMatch(text); it.hasNext();)
+        for (auto it = marker.globalMatch(text); it.hasNext();) {
             found << it.next().captured();
+        }
         found.sort();
         return found;
     };

@@ -65,8 +65,9 @@ TEST(DeviceProbe, ProcessNamesAsTheSystemGivesThem) {
 
     pid_t gone = fork();
     ASSERT_GE(gone, 0);
-    if (gone == 0)
+    if (gone == 0) {
         _exit(0);
+    }
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     EXPECT_EQ(pv::ProcessName(gone), "");
 }

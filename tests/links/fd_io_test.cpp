@@ -30,8 +30,9 @@ TEST(WaitUntilSent, WaitsForTheQueueAndGivesUpWhenItStops) {
 
         std::vector<unsigned char> got;
         std::thread peer([&] {
-            if (peerReads)
+            if (peerReads) {
                 got = pvtest::ReadExactlyFrom(fds[1], block.size(), 5s);
+            }
         });
         EXPECT_EQ(pv::WaitUntilSent(fds[0], 200ms), peerReads);
         peer.join();

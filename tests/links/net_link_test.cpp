@@ -59,8 +59,9 @@ const std::string kLoopback = "127.0.0.1";
 
 Bytes Pattern(size_t length, size_t period = 251) {
     Bytes bytes(length);
-    for (size_t i = 0; i < length; ++i)
+    for (size_t i = 0; i < length; ++i) {
         bytes[i] = static_cast<unsigned char>(i % period);
+    }
     return bytes;
 }
 
@@ -84,8 +85,9 @@ Bytes PollFor(NetLink& link, size_t count, std::chrono::milliseconds timeout = 5
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
         size_t n = link.Poll(buffer);
-        if (n == 0)
+        if (n == 0) {
             WaitForSocket(link, POLLIN, 20ms);
+        }
         out.insert(out.end(), buffer, buffer + n);
     }
     return out;

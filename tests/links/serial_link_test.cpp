@@ -31,8 +31,9 @@ class TempDir {
   public:
     TempDir() {
         std::string tmpl = (fs::temp_directory_path() / "pv-serial-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
+        if (!mkdtemp(tmpl.data())) {
             throw std::runtime_error("mkdtemp failed");
+        }
         path_ = tmpl;
     }
     ~TempDir() {
@@ -55,8 +56,9 @@ bool WaitFor(const std::function<bool()>& cond,
              std::chrono::milliseconds limit = std::chrono::seconds(3)) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!cond()) {
-        if (std::chrono::steady_clock::now() > deadline)
+        if (std::chrono::steady_clock::now() > deadline) {
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
@@ -85,8 +87,9 @@ TEST(DevicePath, FollowsTheNamingRules) {
         {"COM-1", d + "/COM-1"},     {"/dev/ttyACM0", "/dev/ttyACM0"},
         {"./port", "./port"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(pv::DevicePathIn(d, c.name), c.want) << c.name;
+    }
     EXPECT_EQ(pv::DevicePathFor("ttyS4"), "/dev/ttyS4");
     EXPECT_EQ(pv::DevicePathFor("/tmp/x/y"), "/tmp/x/y");
 }
@@ -188,8 +191,9 @@ TEST_F(SerialLinkPty, SecondOpenerIsRefusedUntilClose) {
 TEST_F(SerialLinkPty, LockFilesOfLiveProcessesRefuse) {
     pid_t dead = fork();
     ASSERT_GE(dead, 0);
-    if (dead == 0)
+    if (dead == 0) {
         _exit(0);
+    }
     ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
 
     const int32_t parent = getppid();
@@ -231,8 +235,9 @@ TEST_F(SerialLinkPty, PollsTakeAtMost1023BytesAndLeaveTheRestQueued) {
     for (size_t size : {1023u, 1024u, 5000u, 60000u}) {
         SCOPED_TRACE(size);
         std::vector<unsigned char> sent(size);
-        for (size_t i = 0; i < sent.size(); ++i)
+        for (size_t i = 0; i < sent.size(); ++i) {
             sent[i] = static_cast<unsigned char>(i * 7 + i / 256);
+        }
         std::thread writer([&] { pty_.Write(sent); });
         // The line discipline counts at most its own 4 KB buffer; the rest waits behind it.
         const int backlog = static_cast<int>(std::min<size_t>(size, 4095));
@@ -243,8 +248,9 @@ TEST_F(SerialLinkPty, PollsTakeAtMost1023BytesAndLeaveTheRestQueued) {
         while (got.size() < size && std::chrono::steady_clock::now() < deadline) {
             const size_t n = link_.Poll(buf);
             EXPECT_LE(n, pv::kSerialPollMax);
-            if (n == 0)
+            if (n == 0) {
                 WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) > 0; });
+            }
             got.insert(got.end(), buf, buf + n);
         }
         writer.join();
@@ -259,15 +265,17 @@ TEST_F(SerialLinkPty, WriteSendsEveryByteInOrder) {
     ASSERT_TRUE(link_.Open(pty_.SlavePath(), "115200,n,8,1"));
 
     std::vector<uint8_t> all(256);
-    for (size_t i = 0; i < all.size(); ++i)
+    for (size_t i = 0; i < all.size(); ++i) {
         all[i] = static_cast<uint8_t>(i);
+    }
     link_.Write(all.data(), all.size());
     EXPECT_EQ(pty_.ReadExactly(all.size()), std::vector<unsigned char>(all.begin(), all.end()));
 
     // Far more than the tty buffers hold: the write has to wait for the far end to drain.
     std::vector<uint8_t> big(100 * 1024);
-    for (size_t i = 0; i < big.size(); ++i)
+    for (size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<uint8_t>(i * 31 + i / 251);
+    }
     std::vector<unsigned char> received;
     std::thread reader([&] { received = pty_.ReadExactly(big.size()); });
     link_.Write(big.data(), big.size());
@@ -290,8 +298,9 @@ TEST_F(SerialLinkPty, VanishedDeviceGivesNothingAndStillCloses) {
     pty_.CloseMaster();
     uint8_t buf[pv::kPollBufferSize];
     size_t total = 0;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 200; ++i) {
         total += link_.Poll(buf);
+    }
     EXPECT_LE(total, 4u);  // what had arrived before may still be handed over, nothing else
     EXPECT_TRUE(link_.HungUp());
     uint8_t byte = 1;

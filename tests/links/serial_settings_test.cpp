@@ -74,8 +74,9 @@ TEST(ParseLineSettings, RefusesUnreadableTexts) {
         "9600,n,8,1.0",
         "9600;n;8;1",
     };
-    for (const char* text : cases)
+    for (const char* text : cases) {
         EXPECT_FALSE(pv::ParseLineSettings(text).has_value()) << '"' << text << '"';
+    }
 }
 
 TEST(ApplyLineSettings, SetsFramingFlagsWhateverWasThere) {

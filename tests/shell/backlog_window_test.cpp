@@ -41,10 +41,11 @@ std::vector<unsigned char> Stream(size_t size, bool lineEnds) {
     std::vector<unsigned char> bytes(size);
     for (auto& b : bytes) {
         b = static_cast<unsigned char>(rng() % 256);
-        if (b == 13 && !lineEnds)
+        if (b == 13 && !lineEnds) {
             b = 'x';
-        else if (lineEnds && rng() % 50 == 0)
+        } else if (lineEnds && rng() % 50 == 0) {
             b = 13;
+        }
     }
     return bytes;
 }
@@ -121,8 +122,9 @@ TEST(StoppedWindowChild, DISABLED_ShowsWhatArrives) {
     const char* port = std::getenv("PV_STOPPED_PORT");
     const char* fdText = std::getenv("PV_STOPPED_FD");
     const char* bytesText = std::getenv("PV_STOPPED_BYTES");
-    if (!port || !fdText || !bytesText)
+    if (!port || !fdText || !bytesText) {
         GTEST_SKIP() << "started by StoppedWindow only";
+    }
     const int fd = std::atoi(fdText);
     const uint64_t bytes = std::strtoull(bytesText, nullptr, 10);
     pvtest::SettingsFolder settings;
@@ -153,11 +155,13 @@ TEST(StoppedWindow, ShowsEverythingThatCameWhileItWasStopped) {
     // Everything the child needs is made before the fork: it only execs.
     std::vector<std::string> env{"PV_STOPPED_PORT=" + pty.SlavePath(), "PV_STOPPED_FD=3",
                                  "PV_STOPPED_BYTES=" + std::to_string(kBytes)};
-    for (char** e = environ; *e; ++e)
+    for (char** e = environ; *e; ++e) {
         env.emplace_back(*e);
+    }
     std::vector<char*> envp;
-    for (std::string& e : env)
+    for (std::string& e : env) {
         envp.push_back(e.data());
+    }
     envp.push_back(nullptr);
     char arg0[] = "backlog-child";
     char arg1[] = "--gtest_also_run_disabled_tests";
@@ -203,8 +207,9 @@ TEST(StoppedWindow, ShowsEverythingThatCameWhileItWasStopped) {
     char buffer[4096];
     while (Readable(pipeFds[0], 60000)) {
         const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0)
+        if (n <= 0) {
             break;
+        }
         out.append(buffer, static_cast<int>(n));
     }
     ::close(pipeFds[0]);

@@ -66,10 +66,11 @@ TEST(CommandLine, WhatEachLineAsksFor) {
         const QString what = c.args.join(u' ');
         EXPECT_EQ(r.action, c.action) << qPrintable(what);
         EXPECT_EQ(r.exitCode, c.exitCode) << qPrintable(what);
-        if (c.action == Action::Fail)
+        if (c.action == Action::Fail) {
             EXPECT_EQ(r.text, c.text) << qPrintable(what);
-        else
+        } else {
             EXPECT_TRUE(r.text.contains(c.text)) << qPrintable(what) << "\n" << qPrintable(r.text);
+        }
         EXPECT_EQ(r.portName, c.port) << qPrintable(what);
         EXPECT_EQ(r.lineSettings, c.settings) << qPrintable(what);
     }

@@ -48,8 +48,9 @@ const Language kLanguages[] = {
 bool Draws(const QFont& font, const QString& text) {
     const QFontMetrics m(font);
     for (QChar c : text) {
-        if (c != QLatin1Char('&') && !m.inFont(c))
+        if (c != QLatin1Char('&') && !m.inFont(c)) {
             return false;
+        }
     }
     return true;
 }
@@ -97,8 +98,9 @@ class LanguageWindow : public pvtest::WindowTest {
         EXPECT_EQ(w->edSOH->text(), "01");
 
         const QAction* items[] = {w->mnuEnglish, w->mnuSimplified, w->mnuTraditional};
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(items[k]->isChecked(), k == i) << "menu item " << k;
+        }
 
         // The window font, which the controls take over.
         const QFont f = w->font();

@@ -48,8 +48,9 @@ QMessageBox* OpenBox() {
 class LogWindow : public pvtest::ReadyWindow {
   protected:
     void TearDown() override {
-        if (QMessageBox* box = OpenBox())
+        if (QMessageBox* box = OpenBox()) {
             box->done(QMessageBox::Ok);
+        }
     }
 
     void Open() {
@@ -126,16 +127,18 @@ TEST_F(LogWindow, RawLogHoldsEveryByteTheViewsNoLongerShow) {
     ASSERT_TRUE(w->mnuLogToFile->isChecked());
     // Every byte value, many times over, in polls of many sizes: far more than the views keep.
     QByteArray stream;
-    for (int i = 0; i < 200 * 256; ++i)
+    for (int i = 0; i < 200 * 256; ++i) {
         stream += static_cast<char>((i * 131) & 0xFF);
+    }
     int at = 0;
     for (int piece = 1; at < stream.size(); ++piece) {
         const int size =
             std::min<int>(1 + (piece * 97) % 1000, static_cast<int>(stream.size()) - at);
         Receive(stream.mid(at, size));
         at += size;
-        if (piece == 20)
+        if (piece == 20) {
             QTest::mouseDClick(w->moRecv->viewport(), Qt::LeftButton);  // cleared from the view
+        }
     }
     EXPECT_LE(w->Recv.Lines(pv::ReceiveModel::Text).LineCount(), 101);
     EXPECT_LT(pvtest::Shown(w->moRecvHex).size(), stream.size());
@@ -355,8 +358,9 @@ TEST_F(RealLogDialog, AsksBeforeReplacingAFileAndDoesNotHoldUpThePoll) {
 }
 
 TEST_F(RealLogDialog, SpeaksTheWindowsLanguage) {
-    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_TW.qm"))
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_TW.qm")) {
         GTEST_SKIP() << "Qt's own translations are not installed";
+    }
     const QString english = QFileDialog().labelText(QFileDialog::FileName);
     w->mnuTraditionalClick();
     w->mnuLogToFile->trigger();

@@ -47,8 +47,9 @@ int HoldPort(uint16_t port, bool listening = false) {
     a.sin_port = htons(port);
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         (listening && ::listen(fd, 1) != 0)) {
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
+        }
         return -1;
     }
     return fd;
@@ -57,8 +58,9 @@ int HoldPort(uint16_t port, bool listening = false) {
 // True when the peer of `fd` closed its end (an orderly EOF) within `timeout`.
 bool SeesEof(int fd, std::chrono::milliseconds timeout) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
+    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) {
         return false;
+    }
     char c;
     return ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
 }
@@ -167,15 +169,17 @@ TEST_F(NetWindow, BadTargetsGiveTheBoxAndChangeNothing) {
         EXPECT_EQ(w->edPort->text(), c.port) << what;
     }
     for (int fd : {held4464, held65535}) {
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
+        }
     }
 }
 
 TEST_F(NetWindow, PortTextIsCutTo16Bits) {
     const int listener = HoldPort(4464, true);
-    if (listener < 0)
+    if (listener < 0) {
         GTEST_SKIP() << "127.0.0.1:4464 is in use";
+    }
     Target(QStringLiteral("127.0.0.1"), QStringLiteral("70000"));
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 1);
@@ -274,19 +278,22 @@ TEST_F(NetWindow, FloodLeavesTheWindowResponsiveAndMemoryFlat) {
     // bound.
     auto flood = std::async(std::launch::async, [&] {
         std::vector<char> chunk(64 * 1024);
-        for (size_t i = 0; i < chunk.size(); ++i)
+        for (size_t i = 0; i < chunk.size(); ++i) {
             chunk[i] = static_cast<char>('A' + i % 26);
+        }
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (sent < kFlood && !stop && std::chrono::steady_clock::now() < deadline) {
             pollfd p{peer, POLLOUT, 0};
-            if (::poll(&p, 1, 20) <= 0)
+            if (::poll(&p, 1, 20) <= 0) {
                 continue;
+            }
             ssize_t n = ::send(peer, chunk.data(), std::min(chunk.size(), kFlood - sent),
                                MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n > 0)
+            if (n > 0) {
                 sent += static_cast<size_t>(n);
-            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
                 return false;
+            }
         }
         return true;
     });
@@ -330,8 +337,9 @@ TEST_F(NetWindow, ATickShowsAtMost1024Bytes) {
     ASSERT_TRUE(
         QObject::disconnect(w->PortPoll, &pv::PollGate::tick, w.get(), &TfrmModule::tmrPortTimer));
     std::string block(3000, ' ');
-    for (size_t i = 0; i < block.size(); ++i)
+    for (size_t i = 0; i < block.size(); ++i) {
         block[i] = static_cast<char>('A' + i % 26);
+    }
     ASSERT_TRUE(server.Send(block));
     const int fd = w->Net().Fd();
     PV_TRY_VERIFY(pvtest::BytesWaiting(fd) == 3000);

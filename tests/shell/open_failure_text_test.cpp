@@ -29,11 +29,11 @@
 #include "links/net_link.h"
 #include "links/serial_link.h"
 #include "shell/tfrmmodule.h"
-#include "support/settings_folder.h"
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
 #include "support/port_holder.h"
 #include "support/pty_pair.h"
+#include "support/settings_folder.h"
 
 namespace {
 
@@ -102,7 +102,8 @@ TEST(OpenFailureText, EachFailureSaysWhy) {
                  .arg(Q(held.SlavePath()), Q(pv::ProcessName(holder.Pid())))
                  .arg(holder.Pid()) +
              kHeldHint},
-        {"lock file of a live process", [&] { return SerialReason(locked.SlavePath(), 0, {lockDir.path().toStdString()}); },
+        {"lock file of a live process",
+         [&] { return SerialReason(locked.SlavePath(), 0, {lockDir.path().toStdString()}); },
          QStringLiteral("%1 is in use by %2 (process %3).\n")
                  .arg(Q(locked.SlavePath()), Q(pv::ProcessName(getppid())))
                  .arg(getppid()) +
@@ -184,8 +185,9 @@ bool RunAs(uid_t uid, gid_t gid, const std::function<void()>& body) {
         dropped = syscall(SYS_setgroups, 0, nullptr) == 0 &&
                   syscall(SYS_setresgid, gid, gid, gid) == 0 &&
                   syscall(SYS_setresuid, uid, uid, uid) == 0;
-        if (dropped)
+        if (dropped) {
             body();
+        }
     });
     worker.join();
     return dropped;
@@ -203,8 +205,9 @@ TEST(OpenFailureText, ADeviceTheUserMayNotOpen) {
     }
     const passwd* nobody = getpwnam("nobody");
     const group* dialout = getgrnam("dialout");
-    if (nobody == nullptr || dialout == nullptr)
+    if (nobody == nullptr || dialout == nullptr) {
         GTEST_SKIP() << "needs the user nobody and the group dialout";
+    }
     const uid_t nobodyUid = nobody->pw_uid;
     const gid_t nobodyGid = nobody->pw_gid;
     const gid_t dialoutGid = dialout->gr_gid;

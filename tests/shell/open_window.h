@@ -28,8 +28,9 @@ class OpenWindow : public ReadyWindow {
   protected:
     void SetUp() override {
         ReadyWindow::SetUp();
-        if (HasFatalFailure())
+        if (HasFatalFailure()) {
             return;
+        }
         QTest::mouseClick(w->btnOpen, Qt::LeftButton);
         ASSERT_EQ(w->OpenTag(), 1);
     }

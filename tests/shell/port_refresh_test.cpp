@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "shell/tfrmmodule.h"
-#include "support/settings_folder.h"
 #include "support/pty_pair.h"
+#include "support/settings_folder.h"
 
 namespace {
 
@@ -32,8 +32,9 @@ class PortRefresh : public ::testing::Test {
     }
     QStringList Items() const {
         QStringList items;
-        for (int i = 0; i < w->cmbPort->count(); ++i)
+        for (int i = 0; i < w->cmbPort->count(); ++i) {
             items << w->cmbPort->itemText(i);
+        }
         return items;
     }
     QString ToolTip(int i) const { return w->cmbPort->itemData(i, Qt::ToolTipRole).toString(); }

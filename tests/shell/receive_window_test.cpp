@@ -21,8 +21,9 @@ namespace {
 
 QStringList Lines(pv::RecvView* v) {
     QStringList lines = pvtest::Shown(v).split(QChar('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
         lines.removeLast();
+    }
     return lines;
 }
 
@@ -53,8 +54,9 @@ TEST_F(ReceiveWindow, PollsThatFindNothingChangeNothing) {
     // A quiet line: polling waits on the device instead of the 1 ms clock.
     PV_TRY_VERIFY(!w->tmrPort->isActive());
     const QString text = pvtest::Shown(w->moRecv), hex = pvtest::Shown(w->moRecvHex);
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 50; ++i) {
         w->tmrPortTimer();
+    }
     EXPECT_EQ(pvtest::Shown(w->moRecv), text);
     EXPECT_EQ(pvtest::Shown(w->moRecvHex), hex);
     EXPECT_EQ(w->moRecv->document()->blockCount(), 1);
@@ -101,8 +103,9 @@ TEST_F(ReceiveWindow, ACloseOrAClearInsideATick) {
     ASSERT_TRUE(QObject::disconnect(w->PortPoll, &pv::PollGate::tick, w.get(),
                                     &pv::TfrmModule::tmrPortTimer));
     std::string stream;
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 120; ++i) {
         stream += "r\r";
+    }
     pty.Write(stream);
     PV_TRY_COMPARE(Waiting(), static_cast<int>(stream.size()));
 
@@ -139,8 +142,9 @@ TEST_F(ReceiveWindow, ViewsKeepTheirTextAcrossCloseAndReopen) {
 
 TEST_F(ReceiveWindow, FollowsTheEndUnlessScrolledUp) {
     auto feedLines = [&](int from, int to) {
-        for (int i = from; i < to; ++i)
+        for (int i = from; i < to; ++i) {
             pty.Write("row " + std::to_string(i) + "\r");
+        }
         const QString last = QString("row %1").arg(to - 1);
         PV_TRY_VERIFY(!Lines(w->moRecv).isEmpty() && Lines(w->moRecv).last() == last);
     };

@@ -64,13 +64,15 @@ TEST_F(View, TheDocumentCatchesUpWithTheLines) {
 // trickle after it.
 TEST_F(View, BurstsAndTricklesAreShownWithoutBeingAsked) {
     QString burst;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         burst += QStringLiteral("line %1 of a long burst\n").arg(i);
+    }
     for (const QString& line : burst.split('\n')) {
         lines.Append(line);
         lines.AppendLineEnd();
-        if (lines.LineCount() > 100)
+        if (lines.LineCount() > 100) {
             lines.DeleteFirstLine();
+        }
     }
     PV_TRY_VERIFY(view.toPlainText().endsWith(QStringLiteral("line 299 of a long burst\n\n")));
     lines.Append(QStringLiteral("x"));

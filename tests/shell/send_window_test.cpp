@@ -86,11 +86,13 @@ TEST_F(SendWindow, KeysTypedIntoTheTextViewGoOutAsBytes) {
 
 TEST_F(SendWindow, A100KbFrameArrivesWholeWithItsCheck) {
     QByteArray text(100 * 1024, 'x');
-    for (int i = 0; i < text.size(); ++i)
+    for (int i = 0; i < text.size(); ++i) {
         text[i] = static_cast<char>('A' + i % 26);
+    }
     uint8_t x = 0x01;
-    for (char c : text)
+    for (char c : text) {
         x ^= static_cast<uint8_t>(c);
+    }
     char hex[3];
     snprintf(hex, sizeof hex, "%02X", x);
     Bytes expected;

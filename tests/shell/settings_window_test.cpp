@@ -21,15 +21,17 @@ using pv::TfrmModule;
 
 QStringList ComList() {
     QStringList names;
-    for (int i = 1; i <= 16; ++i)
+    for (int i = 1; i <= 16; ++i) {
         names << QStringLiteral("COM%1").arg(i);
+    }
     return names;
 }
 
 QStringList Items(const QComboBox* c) {
     QStringList items;
-    for (int i = 0; i < c->count(); ++i)
+    for (int i = 0; i < c->count(); ++i) {
         items << c->itemText(i);
+    }
     return items;
 }
 
@@ -175,8 +177,9 @@ TEST_F(SettingsWindow, FailedOpenWritesNothing) {
                                                         {"NetPort", "1"}})
                                   .toJson();
     for (bool stored : {false, true}) {
-        if (stored)
+        if (stored) {
             WriteFile(before);
+        }
         Start();
         w->pcPort->setCurrentWidget(w->tsCom);
         w->cmbPort->setEditText(QStringLiteral("/dev/portvane-missing"));
@@ -186,10 +189,11 @@ TEST_F(SettingsWindow, FailedOpenWritesNothing) {
         w->edPort->setText(QString::number(pvtest::RefusingPort()));
         EXPECT_TRUE(pvtest::CloseNextBox([&] { w->btnOpen->click(); }).shown);
         EXPECT_EQ(w->OpenTag(), 0);
-        if (stored)
+        if (stored) {
             EXPECT_EQ(StoredBytes(), before);
-        else
+        } else {
             EXPECT_FALSE(QFile::exists(SettingsPath()));
+        }
     }
 }
 

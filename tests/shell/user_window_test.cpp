@@ -29,10 +29,10 @@
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
-#include "support/settings_folder.h"
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
+#include "support/settings_folder.h"
 #include "support/wait.h"
 
 namespace {
@@ -64,8 +64,9 @@ class UserWindow : public ::testing::Test {
         Bytes got;
         for (;;) {
             const Bytes b = pty.ReadExactly(1, 5s);
-            if (b.empty() || b[0] == marker)
+            if (b.empty() || b[0] == marker) {
                 return got;
+            }
             got.push_back(b[0]);
         }
     }
@@ -152,8 +153,9 @@ TEST_F(UserWindow, KeysGoWhereAUserExpects) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.widget->metaObject()->className() + std::string(" ") +
                      QKeySequence(r.key | r.modifiers).toString().toStdString());
-        if (r.before)
+        if (r.before) {
             r.before();
+        }
         r.widget->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return r.widget->hasFocus(); }));
         const Bytes sent = SentBy([&] {
@@ -245,12 +247,14 @@ TEST_F(UserWindow, ASecondPressDuringASlowOpenIsIgnored) {
                    std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(1ms);  // a bounded poll of the kernel's table
             }
-            if (whileWaiting)
+            if (whileWaiting) {
                 pressOpen();
+            }
             silent.Answer();
         });
-        if (!whileWaiting)
+        if (!whileWaiting) {
             pressOpen();
+        }
         const pvtest::BoxSeen box =
             pvtest::CloseNextBox([&] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); });
         peer.join();

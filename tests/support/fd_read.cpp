@@ -18,16 +18,20 @@ std::vector<unsigned char> ReadExactlyFrom(int fd, size_t count,
     while (out.size() < count) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0) {
             break;
+        }
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
             continue;
+        }
         ssize_t n = ::read(fd, buf, std::min(sizeof buf, count - out.size()));
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
             continue;
-        if (n <= 0)
+        }
+        if (n <= 0) {
             break;
+        }
         out.insert(out.end(), buf, buf + n);
     }
     return out;

@@ -27,8 +27,9 @@ sockaddr_in Loopback(uint16_t port) {
 // A socket bound to 127.0.0.1 on a port the system picks; `port` receives that port.
 int BindLoopback(uint16_t& port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    if (fd < 0) {
         throw std::runtime_error("socket failed");
+    }
     sockaddr_in a = Loopback(0);
     socklen_t size = sizeof a;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
@@ -47,8 +48,9 @@ bool WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd p{fd, events, 0};
         int r = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
-        if (r < 0 && errno == EINTR)
+        if (r < 0 && errno == EINTR) {
             continue;
+        }
         return r > 0;
     }
 }
@@ -69,8 +71,9 @@ LoopbackServer::~LoopbackServer() {
 }
 
 bool LoopbackServer::Accept(std::chrono::milliseconds timeout) {
-    if (!WaitFor(listener_, POLLIN, timeout))
+    if (!WaitFor(listener_, POLLIN, timeout)) {
         return false;
+    }
     CloseClient();
     client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     return client_ >= 0;
@@ -80,10 +83,11 @@ bool LoopbackServer::Send(const std::vector<unsigned char>& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::send(client_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n > 0)
+        if (n > 0) {
             done += static_cast<size_t>(n);
-        else if (!(n < 0 && errno == EINTR))
+        } else if (!(n < 0 && errno == EINTR)) {
             return false;
+        }
     }
     return true;
 }
@@ -123,15 +127,19 @@ SilentListener::SilentListener() {
     sockaddr_in a = Loopback(port_);
     for (int i = 0; i < 8; ++i) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0)
+        if (fd < 0) {
             break;
+        }
         fillers_.push_back(fd);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
             continue;
-        if (errno != EINPROGRESS)
+        }
+        if (errno != EINPROGRESS) {
             break;
-        if (!WaitFor(fd, POLLOUT, std::chrono::milliseconds(200)))
+        }
+        if (!WaitFor(fd, POLLOUT, std::chrono::milliseconds(200))) {
             return;  // this one hangs: the queue is full
+        }
     }
     Release();
     throw std::runtime_error("could not fill the accept queue");
@@ -142,24 +150,28 @@ SilentListener::~SilentListener() {
 }
 
 void SilentListener::Answer() {
-    for (int fd : fillers_)
+    for (int fd : fillers_) {
         ::close(fd);
+    }
     fillers_.clear();
     // The accepted sockets are closed at once; the listener stays to take the next client.
     while (WaitFor(listener_, POLLIN, std::chrono::milliseconds(0))) {
         int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
             break;
+        }
         ::close(fd);
     }
 }
 
 void SilentListener::Release() {
-    for (int fd : fillers_)
+    for (int fd : fillers_) {
         ::close(fd);
+    }
     fillers_.clear();
-    if (listener_ >= 0)
+    if (listener_ >= 0) {
         ::close(listener_);
+    }
     listener_ = -1;
 }
 

@@ -22,8 +22,9 @@ BoxSeen CloseNextBox(const std::function<void()>& action, int timeoutMs) {
             seen.text = box->text();
             seen.detail = box->informativeText();
             for (const QLabel* label : box->findChildren<QLabel*>()) {
-                if (label->text() == seen.detail && !seen.detail.isEmpty())
+                if (label->text() == seen.detail && !seen.detail.isEmpty()) {
                     seen.detailPlain = label->textFormat() == Qt::PlainText;
+                }
             }
             seen.icon = box->icon();
             seen.buttonCount = static_cast<int>(box->buttons().size());

@@ -30,10 +30,12 @@ PtyPair::PtyPair() {
 }
 
 PtyPair::~PtyPair() {
-    if (master_ >= 0)
+    if (master_ >= 0) {
         close(master_);
-    if (slaveKeep_ >= 0)
+    }
+    if (slaveKeep_ >= 0) {
         close(slaveKeep_);
+    }
 }
 
 void PtyPair::Write(const std::vector<unsigned char>& bytes) {
@@ -64,11 +66,13 @@ std::vector<unsigned char> PtyPair::ReadAvailable(std::chrono::milliseconds quie
     unsigned char buf[4096];
     for (;;) {
         pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0)
+        if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) {
             break;
+        }
         ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0)
+        if (n <= 0) {
             break;
+        }
         out.insert(out.end(), buf, buf + n);
     }
     return out;

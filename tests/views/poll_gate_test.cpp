@@ -27,22 +27,25 @@ class Gate : public ::testing::Test {
             char buffer[64];
             while (::read(fds[0], buffer, sizeof buffer) > 0) {
             }
-            if (onTick)
+            if (onTick) {
                 onTick();
+            }
         });
     }
     void TearDown() override {
         gate.Stop();
         for (int fd : fds) {
-            if (fd >= 0)
+            if (fd >= 0) {
                 ::close(fd);
+            }
         }
     }
     void Put() { ASSERT_EQ(::write(fds[1], "x", 1), 1); }
     // A readable descriptor with an enabled notifier is served by the first of these.
     static void RunPendingEvents() {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
+        }
     }
 
     int fds[2] = {-1, -1};
@@ -108,8 +111,9 @@ TEST_F(Gate, AStopOrARestartInsideATickHolds) {
             // A long tick that lets events run, as the window's does: the new timer fires in it.
             QElapsedTimer busy;
             busy.start();
-            while (busy.elapsed() < 5)
+            while (busy.elapsed() < 5) {
                 QCoreApplication::processEvents();
+            }
         }
         --depth;
     };
@@ -129,13 +133,15 @@ TEST_F(Gate, AnEventLoopInsideATickDoesNotSpinOnWaitingData) {
     QSignalSpy reports(notifier, &QSocketNotifier::activated);
     // A tick that opens a dialog, say, while more data arrives that nobody reads until it ends.
     onTick = [this] {
-        if (ticks != 2)
+        if (ticks != 2) {
             return;
+        }
         Put();
         QElapsedTimer busy;
         busy.start();
-        while (busy.elapsed() < 20)
+        while (busy.elapsed() < 20) {
             QCoreApplication::processEvents();
+        }
     };
     // Long enough after the first tick that the data starts the next one at once.
     QElapsedTimer sinceFirst;

@@ -14,8 +14,9 @@ namespace {
 // A view's lines: text after the last line end is a line only if it is not empty.
 QStringList Lines(const ReceiveModel& m, ReceiveModel::View view) {
     QStringList lines = m.Lines(view).Text().split(QChar('\n'));
-    if (lines.last().isEmpty())
+    if (lines.last().isEmpty()) {
         lines.removeLast();
+    }
     return lines;
 }
 
@@ -132,8 +133,9 @@ TEST(ReceiveModelTest, ResetCountersRestartsTheLineLength) {
 TEST(ReceiveModelTest, TrimKeepsAboutTheLastHundredLines) {
     ReceiveModel model;
     QByteArray lines;
-    for (int i = 0; i < 101; ++i)
+    for (int i = 0; i < 101; ++i) {
         lines += "L" + QByteArray::number(i) + "\r";
+    }
     Feed(model, lines);
     model.Trim();
     // 101 line ends, the view empty at the open: the first line goes, the counter is the

@@ -53,8 +53,9 @@ TEST_F(SessionLogTest, RawIsWhatCameNothingAddedAndReachesTheDiskWithoutAStop) {
     ASSERT_TRUE(log.Start(Path("raw.bin"), LogFormat::Raw, &error));
     EXPECT_TRUE(log.IsOn());
     QByteArray stream;
-    for (int i = 0; i < 3 * 256; ++i)
+    for (int i = 0; i < 3 * 256; ++i) {
         stream += static_cast<char>(i);
+    }
     Receive(log, stream.left(100));
     Send(log, "sent bytes never enter a raw log");
     Receive(log, stream.mid(100));
@@ -184,8 +185,9 @@ TEST_F(SessionLogTest, ErrorsReadAsTheUserIsTold) {
         {EPIPE, LogFault::Gone},      {SessionLog::kStalled, LogFault::Stalled},
         {EISDIR, LogFault::Other},    {EFBIG, LogFault::Other},
     };
-    for (const auto& [error, fault] : cases)
+    for (const auto& [error, fault] : cases) {
         EXPECT_EQ(pv::ClassifyLogError(error), fault) << error;
+    }
 }
 
 // A FIFO whose reader does not read stands in for a disk that hangs: the writer thread waits in
@@ -198,8 +200,9 @@ class StalledDisk : public SessionLogTest {
         ASSERT_GE(reader, 0);
     }
     void TearDown() override {
-        if (reader >= 0)
+        if (reader >= 0) {
             ::close(reader);  // a writer still waiting then fails with EPIPE and ends
+        }
     }
     // Reads until `count` bytes came or nothing came for a while.
     QByteArray Drain(size_t count) {
@@ -233,20 +236,23 @@ TEST_F(StalledDisk, TheCallerNeverWaitsAndAStopBehindItGetsEverything) {
     ASSERT_TRUE(log.Start(Path("fifo"), LogFormat::Raw, &error));
     // Far more than the pipe holds: the writer blocks, the calls return.
     QByteArray stream;
-    for (int i = 0; i < 1024 * 1024; ++i)
+    for (int i = 0; i < 1024 * 1024; ++i) {
         stream += static_cast<char>(i * 7);
-    for (int at = 0; at < stream.size(); at += 1000)
+    }
+    for (int at = 0; at < stream.size(); at += 1000) {
         Receive(log, stream.mid(at, 1000));
+    }
     PV_TRY_VERIFY(PipeFull());
     std::thread drain([&] {
         QByteArray got;
         char buf[65536];
         while (got.size() < stream.size()) {
             const ssize_t n = ::read(reader, buf, sizeof buf);
-            if (n > 0)
+            if (n > 0) {
                 got.append(buf, n);
-            else
+            } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         EXPECT_EQ(got, stream);
     });
@@ -273,8 +279,9 @@ TEST_F(StalledDisk, AHungWriterNeitherHoldsUpAStopNorGrowsWithoutBound) {
     ASSERT_TRUE(log.Start(Path("fifo"), LogFormat::Raw, &error));
     const QByteArray chunk(1 << 20, 'b');
     // Twice the bound: the writer took some before it stuck, and the excess is dropped.
-    for (size_t i = 0; i < 2 * SessionLog::kMaxPending / chunk.size(); ++i)
+    for (size_t i = 0; i < 2 * SessionLog::kMaxPending / chunk.size(); ++i) {
         Receive(log, chunk);
+    }
     ASSERT_TRUE(failed.wait(5000));
     EXPECT_EQ(failed.at(0).at(0).toInt(), SessionLog::kStalled);
     EXPECT_FALSE(log.IsOn());

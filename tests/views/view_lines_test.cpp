@@ -16,13 +16,15 @@ struct Document {
         if (c.removeAll) {
             blocks = {QString()};
         } else {
-            for (int i = 0; i < c.removeFirstBlocks; ++i)
+            for (int i = 0; i < c.removeFirstBlocks; ++i) {
                 blocks.removeFirst();
+            }
         }
         QStringList added = c.append.split(QChar('\n'));
         blocks.last() += added.first();
-        for (int i = 1; i < added.size(); ++i)
+        for (int i = 1; i < added.size(); ++i) {
             blocks << added[i];
+        }
     }
     QString Text() const { return blocks.join(QChar('\n')); }
 };
@@ -66,8 +68,9 @@ TEST(ViewLines, CommitsBringTheDocumentToTheLines) {
                     v.DeleteFirstLine();
                     break;
                 case 5:
-                    if (rng() % 10 == 0)
+                    if (rng() % 10 == 0) {
                         v.Clear();
+                    }
                     break;
                 case 6:
                     doc.Apply(v.TakeCommit());
