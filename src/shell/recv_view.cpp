@@ -80,8 +80,10 @@ RecvView::RecvView(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void RecvView::WarmUp() {
-    // Draw every character the view can show once, off screen: loading fallback fonts and
-    // rendering glyphs the first time takes long enough to hold up the poll and lose bytes.
+    // Draw every character the view can show, off screen: loading fallback fonts and rendering
+    // glyphs the first time takes long enough to hold up the poll. Glyphs are cached for each
+    // quarter pixel they may start at, so each one is drawn at all four: a first paint of random
+    // bytes took 3 to 8 ms with only the whole-pixel ones cached, a later one under 1 ms.
     QString all;
     for (int b = 0; b < 256; ++b) {
         if (b != 13) {
@@ -92,7 +94,9 @@ void RecvView::WarmUp() {
     QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.setFont(font());
-    painter.drawText(0, 8, all);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        painter.drawText(QPointF(quarter / 4.0, 8), all);
+    }
 }
 
 void RecvView::SetTerminalKeys(bool on) {
