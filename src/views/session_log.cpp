@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "hex_text.h"
+
 namespace pv {
 
 namespace {
@@ -247,7 +249,6 @@ void SessionLog::Sent(const uint8_t* bytes, size_t count) {
 
 // "2026-12-13 05:40:01.123 RX 41 42 0D"
 void SessionLog::Line(const char* direction, const uint8_t* bytes, size_t count) {
-    static const char kDigits[] = "0123456789ABCDEF";
     const int64_t ms = startMs_ + std::chrono::duration_cast<std::chrono::milliseconds>(
                                       SteadyClock::now() - startSteady_)
                                       .count();
@@ -266,9 +267,10 @@ void SessionLog::Line(const char* direction, const uint8_t* bytes, size_t count)
     line_ += ' ';
     line_ += direction;
     for (size_t i = 0; i < count; ++i) {
+        const char16_t* cell = HexCell(bytes[i]);
         line_ += ' ';
-        line_ += kDigits[bytes[i] >> 4];
-        line_ += kDigits[bytes[i] & 15];
+        line_ += static_cast<char>(cell[0]);
+        line_ += static_cast<char>(cell[1]);
     }
     line_ += '\n';
     Append(line_.data(), line_.size());
