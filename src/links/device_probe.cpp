@@ -155,7 +155,7 @@ int FlockHolderIn(const std::string& locks, dev_t dev, ino_t ino) {
     while (std::getline(lines, line)) {
         std::istringstream words(line);
         std::string number, kind, mode, access, pid, file;
-        if (!(words >> number >> kind) || kind == "->" || kind != "FLOCK") {
+        if (!(words >> number >> kind) || kind != "FLOCK") {
             continue;
         }
         if (!(words >> mode >> access >> pid >> file)) {
