@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,11 @@ namespace {
 
 const char* Suffix(LogFormat format) {
     return format == LogFormat::Transcript ? "txt" : "bin";
+}
+
+// The format a name filter of the request stands for; the first one for any other text.
+LogFormat FormatOf(const LogDialogRequest& request, const QString& filter) {
+    return static_cast<LogFormat>(std::max<qsizetype>(0, request.fileTypes.indexOf(filter)));
 }
 
 // Qt's own translation of its dialogs for the window's language; none for English.
@@ -69,18 +75,15 @@ void AskLogFile(QWidget* parent, const LogDialogRequest& request, LogChoiceDone 
     dialog->setNameFilters(request.fileTypes);
     dialog->selectNameFilter(request.fileTypes.value(0));
     dialog->setDefaultSuffix(QLatin1String(Suffix(LogFormat::Raw)));
-    QObject::connect(
-        dialog, &QFileDialog::filterSelected, dialog, [dialog, request](const QString& f) {
-            const auto format =
-                static_cast<LogFormat>(std::max<qsizetype>(0, request.fileTypes.indexOf(f)));
-            dialog->setDefaultSuffix(QLatin1String(Suffix(format)));
-        });
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                     [dialog, request](const QString& f) {
+                         dialog->setDefaultSuffix(QLatin1String(Suffix(FormatOf(request, f))));
+                     });
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, request, done](int result) {
         LogChoice choice;
         if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
             choice.path = dialog->selectedFiles().constFirst();
-            choice.format = static_cast<LogFormat>(
-                std::max<qsizetype>(0, request.fileTypes.indexOf(dialog->selectedNameFilter())));
+            choice.format = FormatOf(request, dialog->selectedNameFilter());
         }
         done(choice);
     });
