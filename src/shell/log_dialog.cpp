@@ -11,6 +11,8 @@
 #include <iterator>
 #include <memory>
 
+#include "lang/languages.h"
+
 namespace pv {
 
 namespace {
@@ -26,13 +28,14 @@ LogFormat FormatOf(const LogDialogRequest& request, const QString& filter) {
 
 // Qt's own translation of its dialogs for the window's language; none for English.
 std::unique_ptr<QTranslator> DialogTranslator(int languageIndex) {
-    static const char* const kNames[] = {nullptr, "qtbase_zh_CN", "qtbase_zh_TW"};
-    if (languageIndex < 1 || languageIndex > 2) {
+    const char* name = languageIndex == kSimplifiedChinese    ? "qtbase_zh_CN"
+                       : languageIndex == kTraditionalChinese ? "qtbase_zh_TW"
+                                                              : nullptr;
+    if (name == nullptr) {
         return nullptr;
     }
     auto t = std::make_unique<QTranslator>();
-    if (!t->load(QString::fromLatin1(kNames[languageIndex]),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!t->load(QString::fromLatin1(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         return nullptr;  // not installed: the dialog speaks English
     }
     return t;
