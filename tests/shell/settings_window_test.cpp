@@ -102,13 +102,19 @@ TEST_F(SettingsWindow, ComOpenIsStoredAndShownAtRestart) {
 TEST_F(SettingsWindow, CommandLinePortFillsTheComPageAndStoresNothing) {
     pvtest::PtyPair pty;
     const QString port = QString::fromStdString(pty.SlavePath());
-    WriteJson({{"TYPE", 1}, {"ComPortName", "ttyUSB9"}, {"ComBaudRate", "4800,n,8,1"}});
+    // The NET page it starts on points at this machine: should the page not change, the Open
+    // below must not reach out to another one.
+    WriteJson({{"TYPE", 1},
+               {"NetIP", "127.0.0.1"},
+               {"NetPort", QString::number(pvtest::RefusingPort())},
+               {"ComPortName", "ttyUSB9"},
+               {"ComBaudRate", "4800,n,8,1"}});
     const QByteArray before = StoredBytes();
     Start();
     ASSERT_EQ(w->pcPort->currentWidget(), w->tsNet);
 
     w->FillComPage(port, QStringLiteral("9600,e,8,1"));
-    EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
+    ASSERT_EQ(w->pcPort->currentWidget(), w->tsCom);
     EXPECT_EQ(w->cmbPort->currentText(), port);
     EXPECT_EQ(w->cmbBaudrate->currentText(), "9600,e,8,1");
     EXPECT_EQ(w->OpenTag(), 0);
