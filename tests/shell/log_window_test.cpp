@@ -51,6 +51,8 @@ class LogWindow : public pvtest::ReadyWindow {
         if (QMessageBox* box = OpenBox()) {
             box->done(QMessageBox::Ok);
         }
+        // The window, with its log and link, goes before the folder and the pty they use.
+        ReadyWindow::TearDown();
     }
 
     void Open() {
