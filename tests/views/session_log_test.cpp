@@ -9,7 +9,6 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fd_read.h"
 #include "support/wait.h"
 #include "views/session_log.h"
 
@@ -204,29 +204,15 @@ class StalledDisk : public SessionLogTest {
             ::close(reader);  // a writer still waiting then fails with EPIPE and ends
         }
     }
-    // Reads until `count` bytes came or nothing came for a while.
+    // Reads until `count` bytes came, the writer closed, or a generous bound passed.
     QByteArray Drain(size_t count) {
-        QByteArray got;
-        char buf[65536];
-        int idle = 0;
-        while (static_cast<size_t>(got.size()) < count && idle < 500) {
-            const ssize_t n = ::read(reader, buf, sizeof buf);
-            if (n > 0) {
-                got.append(buf, n);
-                idle = 0;
-            } else {
-                ++idle;
-                QTest::qWait(10);
-            }
-        }
-        return got;
+        const std::vector<unsigned char> got =
+            pvtest::ReadExactlyFrom(reader, count, std::chrono::seconds(30));
+        return QByteArray(reinterpret_cast<const char*>(got.data()),
+                          static_cast<qsizetype>(got.size()));
     }
     // The writer has filled the pipe, so it now waits in write().
-    bool PipeFull() const {
-        int waiting = 0;
-        ::ioctl(reader, FIONREAD, &waiting);
-        return waiting >= ::fcntl(reader, F_GETPIPE_SZ);
-    }
+    bool PipeFull() const { return pvtest::BytesWaiting(reader) >= ::fcntl(reader, F_GETPIPE_SZ); }
     int reader = -1;
 };
 
@@ -243,19 +229,7 @@ TEST_F(StalledDisk, TheCallerNeverWaitsAndAStopBehindItGetsEverything) {
         Receive(log, stream.mid(at, 1000));
     }
     PV_TRY_VERIFY(PipeFull());
-    std::thread drain([&] {
-        QByteArray got;
-        char buf[65536];
-        while (got.size() < stream.size()) {
-            const ssize_t n = ::read(reader, buf, sizeof buf);
-            if (n > 0) {
-                got.append(buf, n);
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
-        EXPECT_EQ(got, stream);
-    });
+    std::thread drain([&] { EXPECT_EQ(Drain(static_cast<size_t>(stream.size())), stream); });
     EXPECT_EQ(log.Stop(), 0);
     drain.join();
 }
