@@ -238,9 +238,8 @@ TEST_F(SerialLinkPty, PollsTakeAtMost1023BytesAndLeaveTheRestQueued) {
         for (size_t i = 0; i < sent.size(); ++i) {
             sent[i] = static_cast<unsigned char>(i * 7 + i / 256);
         }
-        std::thread writer([&] { pty_.Write(sent); });
-        // The line discipline counts at most its own 4 KB buffer; the rest waits behind it.
-        const int backlog = static_cast<int>(std::min<size_t>(size, 4095));
+        pvtest::BackgroundWrite writer(pty_, sent);
+        const int backlog = static_cast<int>(std::min<size_t>(size, pvtest::kPtyCountedMax));
         ASSERT_TRUE(WaitFor([&] { return pvtest::BytesWaiting(link_.Fd()) >= backlog; }));
 
         std::vector<unsigned char> got;
@@ -253,7 +252,7 @@ TEST_F(SerialLinkPty, PollsTakeAtMost1023BytesAndLeaveTheRestQueued) {
             }
             got.insert(got.end(), buf, buf + n);
         }
-        writer.join();
+        EXPECT_TRUE(writer.Join());
         EXPECT_EQ(got, sent);
         EXPECT_EQ(link_.Poll(buf), 0u);
     }

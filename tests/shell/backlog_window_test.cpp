@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,13 +17,13 @@
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "links/serial_link.h"
 #include "open_window.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
+#include "support/fd_read.h"
 #include "support/pty_pair.h"
 #include "support/settings_folder.h"
 #include "support/wait.h"
@@ -89,8 +88,8 @@ TEST_F(Backlog, EveryByteIsShownOverTheNextPolls) {
         w->Recv.ResetCounters();
         const std::vector<unsigned char> bytes = Stream(size, true);
         // A pty holds about 20 KB: the rest of a larger stream follows as the polls take it.
-        std::thread writer([&] { pty.Write(bytes); });
-        const int backlog = static_cast<int>(std::min<size_t>(size, 4095));
+        pvtest::BackgroundWrite writer(pty, bytes);
+        const int backlog = static_cast<int>(std::min<size_t>(size, pvtest::kPtyCountedMax));
         PV_TRY_VERIFY(Waiting() >= backlog);
 
         const uint64_t start = w->Recv.BytesShown;
@@ -103,7 +102,7 @@ TEST_F(Backlog, EveryByteIsShownOverTheNextPolls) {
                 PV_TRY_VERIFY(Waiting() > 0);
             }
         }
-        writer.join();
+        ASSERT_TRUE(writer.Join());
         ASSERT_EQ(w->Recv.BytesShown - start, size);
         const Views slowly = SlowlyShown(bytes);
         ExpectSameEnd(pvtest::Shown(w->moRecv), slowly.text);
@@ -194,13 +193,7 @@ TEST(StoppedWindow, ShowsEverythingThatCameWhileItWasStopped) {
     const std::vector<unsigned char> bytes = Stream(kBytes, false);
     pty.Write(bytes);
     // Everything waits in the queue: more than the 1023 bytes one poll takes.
-    int waiting = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (waiting < 4095 && Clock::now() < deadline) {
-        ::ioctl(pty.SlaveFd(), FIONREAD, &waiting);
-        Readable(pty.SlaveFd(), 10);
-    }
-    ASSERT_GE(waiting, 4095);
+    PV_TRY_VERIFY_T(pvtest::BytesWaiting(pty.SlaveFd()) >= pvtest::kPtyCountedMax, 10000);
     ASSERT_EQ(::kill(child, SIGCONT), 0);
 
     QByteArray out;

@@ -85,4 +85,34 @@ void PtyPair::CloseMaster() {
     }
 }
 
+BackgroundWrite::BackgroundWrite(PtyPair& pty, std::vector<unsigned char> bytes)
+    : pty_(pty), bytes_(std::move(bytes)), thread_([this] {
+          try {
+              pty_.Write(bytes_);
+          } catch (const std::exception&) {
+              failed_ = true;
+          }
+          done_ = true;
+      }) {}
+
+BackgroundWrite::~BackgroundWrite() {
+    while (thread_.joinable() && !done_) {
+        pollfd p{pty_.slaveKeep_, POLLIN, 0};
+        if (::poll(&p, 1, 10) > 0) {
+            unsigned char buf[4096];
+            if (::read(pty_.slaveKeep_, buf, sizeof buf) < 0 && errno != EAGAIN && errno != EINTR) {
+                break;
+            }
+        }
+    }
+    Join();
+}
+
+bool BackgroundWrite::Join() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    return !failed_;
+}
+
 }  // namespace pvtest

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pvtest {
@@ -34,9 +36,35 @@ class PtyPair {
     void CloseMaster();
 
   private:
+    friend class BackgroundWrite;
     int master_ = -1;
     int slaveKeep_ = -1;  // keeps the slave alive between opens by the code under test
     std::string slavePath_;
+};
+
+// The most FIONREAD reports on a pty slave: the line discipline's own buffer. More that was
+// written waits behind it and comes as reads make room.
+constexpr int kPtyCountedMax = 4095;
+
+// Writes to the master on a thread of its own while the test takes the bytes from the slave.
+// The end waits for the thread; should a failed check have left the test before it took
+// everything, the end takes the rest from the slave itself, so nothing hangs or aborts.
+class BackgroundWrite {
+  public:
+    BackgroundWrite(PtyPair& pty, std::vector<unsigned char> bytes);
+    ~BackgroundWrite();
+    BackgroundWrite(const BackgroundWrite&) = delete;
+    BackgroundWrite& operator=(const BackgroundWrite&) = delete;
+
+    // Waits until every byte is written; false when writing failed.
+    bool Join();
+
+  private:
+    PtyPair& pty_;
+    std::vector<unsigned char> bytes_;
+    std::atomic<bool> done_{false};
+    bool failed_ = false;
+    std::thread thread_;
 };
 
 }  // namespace pvtest
