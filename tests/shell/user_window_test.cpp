@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -29,6 +28,7 @@
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
+#include "support/fd_read.h"
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
@@ -219,12 +219,6 @@ int PendingConnects(uint16_t port) {
     return pending;
 }
 
-int OpenDescriptors() {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd"))
-                                .entryList(QDir::NoDotAndDotDot | QDir::System)
-                                .size());
-}
-
 // A second press of Open lands while a slow connect runs: before the connect starts (events
 // run first) or while it waits (events run after). Either way that one open answers it.
 TEST_F(UserWindow, ASecondPressDuringASlowOpenIsIgnored) {
@@ -264,28 +258,23 @@ TEST_F(UserWindow, ASecondPressDuringASlowOpenIsIgnored) {
         EXPECT_EQ(w->PortOpened, 1);
         EXPECT_TRUE(w->Net().IsOpen());
 
-        const int open = OpenDescriptors();
+        const int open = pvtest::OpenDescriptorCount();
         QTest::mouseClick(w->btnOpen, Qt::LeftButton);
         EXPECT_EQ(w->OpenTag(), 0);
         EXPECT_FALSE(w->Net().IsOpen());
         EXPECT_FALSE(w->PortPoll->IsOn());
-        EXPECT_EQ(OpenDescriptors(), open - 1);  // the one connection went with the close
+        EXPECT_EQ(pvtest::OpenDescriptorCount(),
+                  open - 1);  // the one connection went with the close
     }
-}
-
-speed_t SpeedOf(const pvtest::PtyPair& pty) {
-    termios t{};
-    tcgetattr(pty.MasterFd(), &t);  // a pty master reports its slave's settings
-    return cfgetospeed(&t);
 }
 
 // Leaving with a link open: the frame still queued for the line arrives whole, and the port is
 // given back with its settings and free for the next program.
 TEST_F(UserWindow, ExitHandsThePortBackWithTheOutputStillQueued) {
-    const speed_t before = SpeedOf(pty);
+    const speed_t before = pty.Speed();
     ASSERT_NE(before, B9600);
     OpenSerial(pty.SlavePath(), QStringLiteral("9600,n,8,1"));
-    ASSERT_EQ(SpeedOf(pty), B9600);
+    ASSERT_EQ(pty.Speed(), B9600);
     const QByteArray frame(8000, 'x');
     w->edSend->setText(QString::fromLatin1(frame));
     QTest::mouseClick(w->btnSend, Qt::LeftButton);  // nobody reads yet: it waits in the queue
@@ -299,7 +288,7 @@ TEST_F(UserWindow, ExitHandsThePortBackWithTheOutputStillQueued) {
     const Bytes got = pty.ReadExactly(expected.size(), 5s);
     EXPECT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
-    EXPECT_EQ(SpeedOf(pty), before);
+    EXPECT_EQ(pty.Speed(), before);
     pv::SerialLink next;
     EXPECT_TRUE(next.Open(pty.SlavePath(), "9600,n,8,1"));
 }

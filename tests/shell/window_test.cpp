@@ -44,11 +44,6 @@ class Window : public pvtest::WindowTest {
         w->cmbPort->setEditText(QString::fromStdString(path));
         w->cmbBaudrate->setEditText(settings);
     }
-    speed_t SpeedOf(const pvtest::PtyPair& pty) {
-        termios t{};
-        tcgetattr(pty.MasterFd(), &t);  // a pty master reports its slave's settings
-        return cfgetospeed(&t);
-    }
 };
 
 TEST_F(Window, LayoutAsDesigned) {
@@ -165,7 +160,7 @@ TEST_F(Window, OpenAndCloseOnAPty) {
     EXPECT_TRUE(w->gbData->isEnabled());
     EXPECT_EQ(Base(w->cmbPort), TfrmModule::clSkyBlue);
     EXPECT_NE(Base(w->moRecv), TfrmModule::clSkyBlue);
-    EXPECT_EQ(SpeedOf(pty), B9600);
+    EXPECT_EQ(pty.Speed(), B9600);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
@@ -190,11 +185,11 @@ TEST_F(Window, OpenAndCloseOnAPty) {
 TEST_F(Window, UnreadableSettingsStillOpen) {
     for (const char* settings : {"", "abc", "115200,x,9,3"}) {
         pvtest::PtyPair pty;
-        speed_t before = SpeedOf(pty);
+        speed_t before = pty.Speed();
         OpenOn(pty.SlavePath(), QString::fromLatin1(settings));
         QTest::mouseClick(w->btnOpen, Qt::LeftButton);
         EXPECT_EQ(w->OpenTag(), 1) << settings;
-        EXPECT_EQ(SpeedOf(pty), before) << settings;
+        EXPECT_EQ(pty.Speed(), before) << settings;
         QTest::mouseClick(w->btnOpen, Qt::LeftButton);
         EXPECT_EQ(w->OpenTag(), 0);
     }

@@ -53,6 +53,12 @@ void PtyPair::Write(const std::vector<unsigned char>& bytes) {
     }
 }
 
+unsigned PtyPair::Speed() const {
+    termios t{};
+    tcgetattr(master_, &t);  // a pty master reports its slave's settings
+    return cfgetospeed(&t);
+}
+
 void PtyPair::Write(const std::string& text) {
     Write(std::vector<unsigned char>(text.begin(), text.end()));
 }

@@ -32,6 +32,8 @@ class PtyPair {
     // Reads whatever arrives until nothing more comes for `quiet`.
     std::vector<unsigned char> ReadAvailable(
         std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
+    // The line's output speed as set on the slave (a termios speed constant such as B9600).
+    unsigned Speed() const;
     // Closes the master end: the slave then reports EIO, as when a USB adapter is pulled.
     void CloseMaster();
 
