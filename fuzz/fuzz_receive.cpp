@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include "views/hex_text.h"
 #include "views/receive_model.h"
 
 namespace {
@@ -37,7 +36,8 @@ QStringList ExpectedLines(const uint8_t* bytes, size_t count, ReceiveModel::View
                 lines.append(QString());
             }
         } else {
-            line += QString(reinterpret_cast<const QChar*>(pv::HexCell(b)), 3);
+            // Not the model's own table: a wrong digit there must show here.
+            line += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
             if (line.size() > ReceiveModel::kHexLineLimit) {
                 lines.append(QString());
             }
