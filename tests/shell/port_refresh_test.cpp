@@ -7,28 +7,22 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include <memory>
-
 #include "shell/tfrmmodule.h"
 #include "support/pty_pair.h"
-#include "support/settings_folder.h"
+#include "window_fixture.h"
 
 namespace {
 
 using pv::PortEntry;
 
 // A window over an enumeration the test changes at will, counting how often it is read.
-class PortRefresh : public ::testing::Test {
+class PortRefresh : public pvtest::WindowTest {
   protected:
     void SetUp() override {
-        w = std::make_unique<pv::TfrmModule>(
-            [this] {
-                ++reads;
-                return pv::PortEntries(ports);
-            },
-            settings.FilePath());
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        Start([this] {
+            ++reads;
+            return pv::PortEntries(ports);
+        });
     }
     QStringList Items() const {
         QStringList items;
@@ -51,10 +45,8 @@ class PortRefresh : public ::testing::Test {
         QCoreApplication::processEvents();
     }
 
-    pvtest::SettingsFolder settings;
     QList<PortEntry> ports{{"ttyS0", ""}};
     int reads = 0;
-    std::unique_ptr<pv::TfrmModule> w;
 };
 
 TEST_F(PortRefresh, APortAppearsAndDisappearsWhileTheTypedTextStays) {
