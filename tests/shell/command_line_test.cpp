@@ -78,7 +78,7 @@ TEST(CommandLine, WhatEachLineAsksFor) {
 
 TEST(CommandLine, TextsInTheLocalesLanguage) {
     const pv::CommandLineTextTable& t = pv::CommandLineTexts();
-    for (int lang = 0; lang < 3; ++lang) {
+    for (int lang = 0; lang < pv::kLanguageCount; ++lang) {
         const QString help = Parse({"--help"}, lang).text;
         EXPECT_TRUE(help.startsWith(t.strCliUsage[lang].arg("portvane"))) << lang;
         EXPECT_TRUE(help.contains(t.strCliHelpOption[lang])) << lang;

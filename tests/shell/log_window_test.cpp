@@ -15,13 +15,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <vector>
 
 #include "lang/captions.h"
@@ -99,9 +98,10 @@ TEST_F(LogWindow, TheFileMenuItem) {
     StartLog(QString(), LogFormat::Raw);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_FALSE(w->mnuLogToFile->isChecked());
-    EXPECT_EQ(asked[0].title, t.strLogDialogTitle[2]);
-    EXPECT_EQ(asked[0].fileTypes, (QStringList{t.strLogRawType[2], t.strLogTranscriptType[2]}));
-    EXPECT_EQ(asked[0].languageIndex, 2);
+    EXPECT_EQ(asked[0].title, t.strLogDialogTitle[pv::kTraditionalChinese]);
+    EXPECT_EQ(asked[0].fileTypes, (QStringList{t.strLogRawType[pv::kTraditionalChinese],
+                                               t.strLogTranscriptType[pv::kTraditionalChinese]}));
+    EXPECT_EQ(asked[0].languageIndex, pv::kTraditionalChinese);
     EXPECT_EQ(asked[0].folder, QDir::homePath());
     const auto m =
         QRegularExpression(QStringLiteral("^portvane-(\\d{4}-\\d\\d-\\d\\d-\\d{6})\\.bin$"))
@@ -220,8 +220,9 @@ TEST_F(LogWindow, AFailedWriteStopsTheLogAndNothingElse) {
     PV_TRY_VERIFY(OpenBox() != nullptr);
     QMessageBox* box = OpenBox();
     const pv::LanguageTextTable& t = pv::LanguageTexts();
-    EXPECT_EQ(box->windowTitle(), t.strErrorCaption[2]);
-    EXPECT_EQ(box->text(), pv::LogFaultText(t.strLogWriteError, "/dev/full", ENOSPC, 2));
+    EXPECT_EQ(box->windowTitle(), t.strErrorCaption[pv::kTraditionalChinese]);
+    EXPECT_EQ(box->text(),
+              pv::LogFaultText(t.strLogWriteError, "/dev/full", ENOSPC, pv::kTraditionalChinese));
     EXPECT_TRUE(box->text().endsWith(QString::fromUtf16(u"磁碟已滿。")));
     EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
     EXPECT_EQ(box->buttons().size(), 1);
@@ -263,7 +264,7 @@ TEST(LogFaultText, WhatHappenedToWhichFileThenWhy) {
         {ENOENT, &T::strLogNoFolder}, {EROFS, &T::strLogReadOnly},
         {EIO, &T::strLogGone},        {pv::SessionLog::kStalled, &T::strLogStalled},
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < pv::kLanguageCount; ++i) {
         for (const auto& [error, reason] : cases) {
             EXPECT_EQ(pv::LogFaultText(t.strLogWriteError, "/x/y.bin", error, i),
                       t.strLogWriteError[i].arg("/x/y.bin") + "\n" + (t.*reason)[i])
@@ -308,9 +309,9 @@ TEST_F(RealLogDialog, AsksBeforeReplacingAFileAndDoesNotHoldUpThePoll) {
     ASSERT_NE(d, nullptr);
     PV_TRY_VERIFY(d->isVisible());
     EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(d->windowTitle(), t.strLogDialogTitle[0]);
+    EXPECT_EQ(d->windowTitle(), t.strLogDialogTitle[pv::kEnglish]);
     EXPECT_EQ(d->directory().absolutePath(), QDir::homePath());
-    EXPECT_EQ(d->selectedNameFilter(), t.strLogRawType[0]);
+    EXPECT_EQ(d->selectedNameFilter(), t.strLogRawType[pv::kEnglish]);
     EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
     auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
@@ -325,7 +326,7 @@ TEST_F(RealLogDialog, AsksBeforeReplacingAFileAndDoesNotHoldUpThePoll) {
     auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     ASSERT_NE(types, nullptr);
     QTest::keyClick(types, Qt::Key_Down);
-    EXPECT_EQ(d->selectedNameFilter(), t.strLogTranscriptType[0]);
+    EXPECT_EQ(d->selectedNameFilter(), t.strLogTranscriptType[pv::kEnglish]);
     EXPECT_TRUE(name->text().endsWith(".txt")) << name->text().toStdString();
     d->setDirectory(dir.path());
     // The user types a name without a suffix: the transcript type's own is added.
