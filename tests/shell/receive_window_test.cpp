@@ -3,17 +3,13 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
-#include <QTextBlock>
-#include <QTimer>
 
 #include "open_window.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
-#include "support/fd_read.h"
 #include "support/pty_pair.h"
 #include "support/wait.h"
 
