@@ -1,12 +1,9 @@
 #include "view_meter.h"
 
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-
 #include <algorithm>
 #include <chrono>
 
+#include "shell/recv_view.h"
 #include "views/hex_text.h"
 #include "views/receive_model.h"
 
@@ -18,8 +15,8 @@ constexpr QChar kByte13 = u'\r';
 
 }  // namespace
 
-ViewMeter::ViewMeter(QTextDocument* doc, Kind kind)
-    : doc_(doc),
+ViewMeter::ViewMeter(const pv::RecvView* view, Kind kind)
+    : view_(view),
       kind_(kind),
       cellWidth_(kind == Text ? 1 : 3),
       // A line ends when its count exceeds the limit: 81 characters, or 54 cells of three.
@@ -38,10 +35,10 @@ QString ViewMeter::Render(uint8_t byte) const {
 
 size_t ViewMeter::MatchingTail(const std::vector<uint8_t>& tail) const {
     QString shown;
-    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
-        const QString line = b.text();
-        shown += line;
-        if (b.next().isValid() && line.size() != fullLine_) {
+    const QStringList lines = view_->toPlainText().split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        shown += lines[i];
+        if (i + 1 < lines.size() && lines[i].size() != fullLine_) {
             shown += kByte13;
         }
     }

@@ -5,15 +5,17 @@
 #include <cstdint>
 #include <vector>
 
-class QTextDocument;
+namespace pv {
+class RecvView;
+}
 
 namespace pvbench {
 
-// Reads one receive view's document back to check that it ends with what the far end sent.
+// Reads one receive view back to check that it ends with what the far end sent.
 class ViewMeter {
   public:
     enum Kind { Text, Hex };
-    ViewMeter(QTextDocument* doc, Kind kind);
+    ViewMeter(const pv::RecvView* view, Kind kind);
 
     // How many of the last bytes of `tail` (the end of what the far end sent) the view ends
     // with, exactly as the display rules show them; tail.size() when the view is complete.
@@ -24,7 +26,7 @@ class ViewMeter {
     // that stands for byte 13 (the views never show a raw 13).
     QString Render(uint8_t byte) const;
 
-    QTextDocument* doc_;
+    const pv::RecvView* view_;
     Kind kind_;
     int cellWidth_;
     int fullLine_;  // characters in a line the rules end by length

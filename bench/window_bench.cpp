@@ -17,7 +17,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -351,7 +350,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         bool streaming = false;
         bool polling = true;
         // Latency: from the poll that took a byte to the first paint of both views showing it.
-        // A view's document holds what the model had shown when the document last changed.
+        // A view holds what the model had shown when the view last caught up.
         struct Arrival {
             Clock::time_point at;
             uint64_t shownAfter;
@@ -365,7 +364,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         std::vector<std::unique_ptr<PaintWatch>> paintWatches;
         pv::RecvView* views[2] = {w.moRecv, w.moRecvHex};
         for (int v = 0; v < 2; ++v) {
-            QObject::connect(views[v]->document(), &QTextDocument::contentsChange, &w,
+            QObject::connect(views[v], &pv::RecvView::caughtUp, &w,
                              [&, v] { committed[v] = w.Recv.BytesShown; });
             paintWatches.push_back(std::make_unique<PaintWatch>([&, v] {
                 painted[v] = committed[v];
@@ -417,8 +416,8 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
                 }
             }
         });
-        pvbench::ViewMeter text(w.moRecv->document(), pvbench::ViewMeter::Text);
-        pvbench::ViewMeter hex(w.moRecvHex->document(), pvbench::ViewMeter::Hex);
+        pvbench::ViewMeter text(w.moRecv, pvbench::ViewMeter::Text);
+        pvbench::ViewMeter hex(w.moRecvHex, pvbench::ViewMeter::Hex);
 
         // Idle: the port open, nothing arriving.
         RunFor(std::chrono::seconds(1));

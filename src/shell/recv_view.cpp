@@ -1,23 +1,33 @@
 #include "recv_view.h"
 
 #include "views/receive_model.h"
+#include "views/row_wrap.h"
 #include "views/typed_key.h"
 
-#include <array>
+#include <algorithm>
+#include <cmath>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QTextLayout>
 
 namespace pv {
 
 namespace {
+
+// The blank around the text, as a text editor's document leaves it.
+constexpr int kMargin = 4;
+
 qint64 FrameClockMs() {
     static QElapsedTimer clock;
     if (!clock.isValid()) {
@@ -26,57 +36,104 @@ qint64 FrameClockMs() {
     return clock.elapsed();
 }
 
-// Repaints only when what it shows has changed: a catch-up moves the range and the value
-// several times and often ends where it started, and painting the bar took about a quarter
-// of what a catch-up painted.
-class QuietScrollBar : public QScrollBar {
-  public:
-    using QScrollBar::QScrollBar;
+bool IsWordChar(QChar ch) {
+    return ch.isLetterOrNumber() || ch == QLatin1Char('_');
+}
 
-  protected:
-    void sliderChange(SliderChange) override {
-        if (checkQueued_) {
-            return;
-        }
-        checkQueued_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                checkQueued_ = false;
-                if (State() != painted_) {
-                    update();
-                }
-            },
-            Qt::QueuedConnection);
-    }
-    void paintEvent(QPaintEvent* e) override {
-        painted_ = State();
-        QScrollBar::paintEvent(e);
-    }
-
-  private:
-    std::array<int, 4> State() const { return {minimum(), maximum(), value(), pageStep()}; }
-    bool checkQueued_ = false;
-    std::array<int, 4> painted_{};
+// Glyphs of one font and one colour, drawn with one call.
+struct GlyphBatch {
+    QList<quint32> indexes;
+    QList<QPointF> positions;
 };
+
+void DrawBatch(QPainter& painter, const QRawFont& font, GlyphBatch& batch, const QColor& colour) {
+    if (batch.indexes.isEmpty()) {
+        return;
+    }
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(batch.indexes);
+    run.setPositions(batch.positions);
+    painter.setPen(colour);
+    painter.drawGlyphRun(QPointF(0, 0), run);
+    batch.indexes.clear();
+    batch.positions.clear();
+}
+
 }  // namespace
 
-RecvView::RecvView(QWidget* parent) : QPlainTextEdit(parent) {
-    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
-    setReadOnly(true);
-    setUndoRedoEnabled(false);  // an undo stack would grow with every received line
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+RecvView::RecvView(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
     // An opaque scroll bar repaints alone, not with the group box frame behind it.
     verticalScrollBar()->setAutoFillBackground(true);
+    LoadGlyphs();
 
-    // Laying out and painting text costs milliseconds while data may arrive every millisecond:
-    // the document catches up with the lines at most 25 times a second.
+    // Painting text costs up to a millisecond while data may arrive every millisecond: the
+    // view catches up with the lines at most 25 times a second.
     flushTimer_.setSingleShot(true);
     flushTimer_.setTimerType(Qt::PreciseTimer);
     connect(&flushTimer_, &QTimer::timeout, this, &RecvView::Flush);
+}
+
+void RecvView::LoadGlyphs() {
+    fonts_.clear();
+    others_.clear();
+    const QFontMetricsF metrics(font());
+    rowHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+    ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
+    tabStop_ = 80;  // a text editor's default tab distance
+    for (int c = 0; c < 256; ++c) {
+        latin_[c].index = 0;
+        latin_[c].font = -1;  // loaded on first use
+    }
+}
+
+const RecvView::Glyph& RecvView::GlyphFor(QChar ch) const {
+    const char16_t u = ch.unicode();
+    Glyph* slot = nullptr;
+    if (u < 256) {
+        slot = &latin_[u];
+        if (slot->font != -1) {
+            return *slot;
+        }
+    } else {
+        auto it = others_.find(u);
+        if (it != others_.end()) {
+            return *it;
+        }
+        slot = &others_[u];
+    }
+    // The font that draws the character, fallbacks included, as text layout picks it.
+    Glyph g;
+    g.font = -2;  // nothing to draw
+    g.advance = QFontMetricsF(font()).horizontalAdvance(ch);
+    QTextLayout layout(QString(ch), font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (!runs.isEmpty() && !runs.front().glyphIndexes().isEmpty()) {
+        const QRawFont raw = runs.front().rawFont();
+        auto found = std::find(fonts_.begin(), fonts_.end(), raw);
+        if (found == fonts_.end()) {
+            fonts_.push_back(raw);
+            found = fonts_.end() - 1;
+        }
+        g.font = static_cast<int>(found - fonts_.begin());
+        g.index = runs.front().glyphIndexes().front();
+    }
+    *slot = g;
+    return *slot;
+}
+
+double RecvView::Advance(QChar ch, double x) const {
+    if (ch == QLatin1Char('\t')) {
+        return (std::floor(x / tabStop_) + 1) * tabStop_ - x;
+    }
+    return GlyphFor(ch).advance;
 }
 
 void RecvView::WarmUp() {
@@ -93,16 +150,26 @@ void RecvView::WarmUp() {
     all += QStringLiteral("0123456789ABCDEF ");
     QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
-    painter.setFont(font());
+    std::vector<GlyphBatch> batches;
     for (int quarter = 0; quarter < 4; ++quarter) {
-        painter.drawText(QPointF(quarter / 4.0, 8), all);
+        for (QChar ch : all) {
+            const Glyph& g = GlyphFor(ch);
+            if (g.font < 0) {
+                continue;
+            }
+            batches.resize(fonts_.size());
+            batches[g.font].indexes.append(g.index);
+            batches[g.font].positions.append(QPointF(quarter / 4.0, ascent_));
+        }
+        for (size_t f = 0; f < batches.size(); ++f) {
+            DrawBatch(painter, fonts_[f], batches[f], Qt::black);
+        }
     }
 }
 
 void RecvView::SetTerminalKeys(bool on) {
     terminalKeys_ = on;
-    setTabChangesFocus(!on);
-    // A read-only editor turns input methods off; a terminal view must take their text.
+    // A terminal view must take the text of input methods.
     setAttribute(Qt::WA_InputMethodEnabled, on);
 }
 
@@ -134,37 +201,330 @@ void RecvView::Flush() {
     if (!lines_ || !lines_->Pending()) {
         return;
     }
-    const ViewLines::Commit commit = lines_->TakeCommit();
     QScrollBar* bar = verticalScrollBar();
     const bool follow = bar->value() >= bar->maximum();  // unless the user scrolled up to read
+    Apply(lines_->TakeCommit());
+    UpdateScrollRange(follow);
+    viewport()->update();
+    emit caughtUp();
+}
 
-    // Positions come from the block table and each edit is its own edit block: moving a cursor
-    // outside an edit block lays out the block it lands in, which is the costliest thing here.
-    // Two edits rather than one also let the document report exactly what changed where.
-    QTextDocument* doc = document();
-    QTextCursor c(doc);
-    const auto replace = [&c](int from, int to, const QString& text) {
-        c.beginEditBlock();
-        c.setPosition(from);
-        c.setPosition(to, QTextCursor::KeepAnchor);
-        c.insertText(text);
-        c.endEditBlock();
-    };
-    // The new text goes in before the old lines go: each edit makes the view lay out the
-    // blocks at its bottom, and after the insertion those are the ones that stay in sight.
-    const int oldEnd = doc->characterCount() - 1;
-    if (!commit.append.isEmpty()) {
-        replace(oldEnd, oldEnd, commit.append);
+void RecvView::Apply(const ViewLines::Commit& commit) {
+    int removedChars = 0;
+    if (commit.removeAll) {
+        shown_.assign(1, Line{});
+        anchor_ = position_ = 0;
     }
-    if (commit.removeAll || commit.removeFirstBlocks > 0) {
-        const int end =
-            commit.removeAll ? oldEnd : doc->findBlockByNumber(commit.removeFirstBlocks).position();
-        replace(0, end, QString());
+    // The text goes on from the end of the last line; '\n' starts a new one.
+    bool first = true;
+    for (QStringView piece : QStringView(commit.append).split(QLatin1Char('\n'))) {
+        if (first) {
+            first = false;
+            if (piece.isEmpty()) {
+                continue;
+            }
+            shown_.back().text += piece;
+        } else {
+            shown_.emplace_back();
+            shown_.back().text = piece.toString();
+        }
+        Wrap(shown_.back());
     }
+    for (int n = commit.removeFirstBlocks; n > 0 && shown_.size() > 1; --n) {
+        removedChars += static_cast<int>(shown_.front().text.size()) + 1;
+        shown_.pop_front();
+    }
+    rows_ = 0;
+    for (const Line& line : shown_) {
+        rows_ += static_cast<int>(line.rowStarts.size());
+    }
+    // The selection stays on the characters it held while they are in the view.
+    const int length = TextLength();
+    anchor_ = std::clamp(anchor_ - removedChars, 0, length);
+    position_ = std::clamp(position_ - removedChars, 0, length);
+}
 
+void RecvView::Wrap(Line& line) const {
+    const double width = std::max(1, viewport()->width() - 2 * kMargin);
+    WrapRows(
+        line.text, width, [this](QChar ch, double x) { return Advance(ch, x); }, line.rowStarts);
+}
+
+void RecvView::Rewrap() {
+    rows_ = 0;
+    for (Line& line : shown_) {
+        Wrap(line);
+        rows_ += static_cast<int>(line.rowStarts.size());
+    }
+}
+
+int RecvView::VisibleRows() const {
+    return std::max(1, (viewport()->height() - kMargin) / rowHeight_);
+}
+
+void RecvView::UpdateScrollRange(bool follow) {
+    QScrollBar* bar = verticalScrollBar();
+    const int visible = VisibleRows();
+    // Unchanged values change nothing, so a catch-up that ends where it started leaves the bar
+    // unpainted.
+    bar->setRange(0, std::max(0, rows_ - visible));
+    bar->setPageStep(visible);
+    bar->setSingleStep(1);
     if (follow) {
         bar->setValue(bar->maximum());
     }
+}
+
+std::vector<RecvView::RowRef> RecvView::RowsFrom(int firstRow, int count) const {
+    std::vector<RowRef> rows;
+    int row = 0;
+    int offset = 0;
+    for (size_t i = 0; i < shown_.size() && static_cast<int>(rows.size()) < count; ++i) {
+        const Line& line = shown_[i];
+        const int n = static_cast<int>(line.rowStarts.size());
+        if (row + n > firstRow) {
+            for (int k = std::max(0, firstRow - row); k < n; ++k) {
+                const int end =
+                    k + 1 < n ? line.rowStarts[k + 1] : static_cast<int>(line.text.size());
+                rows.push_back({static_cast<int>(i), line.rowStarts[k], end, offset});
+                if (static_cast<int>(rows.size()) == count) {
+                    break;
+                }
+            }
+        }
+        row += n;
+        offset += static_cast<int>(line.text.size()) + 1;
+    }
+    return rows;
+}
+
+void RecvView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const QPalette::ColorGroup group =
+        !isEnabled() ? QPalette::Disabled
+                     : (isActiveWindow() ? QPalette::Active : QPalette::Inactive);
+    const QPalette& pal = palette();
+    const int selStart = SelectionStart();
+    const int selEnd = SelectionEnd();
+
+    // One batch per font for plain and one for selected glyphs: a handful of draw calls for
+    // the whole view, with no text layout at all.
+    std::vector<GlyphBatch> batches[2];
+    const std::vector<RowRef> rows = RowsFrom(verticalScrollBar()->value(), VisibleRows() + 1);
+    int y = kMargin;
+    for (const RowRef& r : rows) {
+        const QString& text = shown_[r.line].text;
+        const int rowPos = r.lineOffset + r.begin;
+        double x = 0;
+        double selFrom = -1;
+        double selTo = -1;
+        for (int i = r.begin; i < r.end; ++i) {
+            const QChar ch = text[i];
+            const double w = Advance(ch, x);
+            const int pos = rowPos + (i - r.begin);
+            const bool selected = pos >= selStart && pos < selEnd;
+            if (selected) {
+                if (selFrom < 0) {
+                    selFrom = x;
+                }
+                selTo = x + w;
+            }
+            if (ch != QLatin1Char('\t')) {
+                const Glyph& g = GlyphFor(ch);
+                if (g.font >= 0) {
+                    std::vector<GlyphBatch>& b = batches[selected ? 1 : 0];
+                    if (b.size() < fonts_.size()) {
+                        b.resize(fonts_.size());
+                    }
+                    b[g.font].indexes.append(g.index);
+                    b[g.font].positions.append(QPointF(kMargin + x, y + ascent_));
+                }
+            }
+            x += w;
+        }
+        if (selFrom >= 0) {
+            painter.fillRect(QRectF(kMargin + selFrom, y, selTo - selFrom, rowHeight_),
+                             pal.color(group, QPalette::Highlight));
+        }
+        y += rowHeight_;
+    }
+    for (size_t f = 0; f < batches[0].size(); ++f) {
+        DrawBatch(painter, fonts_[f], batches[0][f], pal.color(group, QPalette::Text));
+    }
+    for (size_t f = 0; f < batches[1].size(); ++f) {
+        DrawBatch(painter, fonts_[f], batches[1][f], pal.color(group, QPalette::HighlightedText));
+    }
+}
+
+void RecvView::scrollContentsBy(int, int) {
+    // Rows, not pixels: everything in sight is drawn again.
+    viewport()->update();
+}
+
+void RecvView::resizeEvent(QResizeEvent* e) {
+    QScrollBar* bar = verticalScrollBar();
+    const bool follow = bar->value() >= bar->maximum();
+    QAbstractScrollArea::resizeEvent(e);
+    Rewrap();
+    UpdateScrollRange(follow);
+}
+
+void RecvView::changeEvent(QEvent* e) {
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        QScrollBar* bar = verticalScrollBar();
+        const bool follow = bar->value() >= bar->maximum();
+        LoadGlyphs();
+        Rewrap();
+        UpdateScrollRange(follow);
+        viewport()->update();
+    }
+}
+
+QString RecvView::toPlainText() const {
+    QString text;
+    text.reserve(TextLength());
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        if (i > 0) {
+            text += QLatin1Char('\n');
+        }
+        text += shown_[i].text;
+    }
+    return text;
+}
+
+int RecvView::TextLength() const {
+    int length = -1;
+    for (const Line& line : shown_) {
+        length += static_cast<int>(line.text.size()) + 1;
+    }
+    return length;
+}
+
+void RecvView::SetSelection(int anchor, int position) {
+    const int length = TextLength();
+    anchor_ = std::clamp(anchor, 0, length);
+    position_ = std::clamp(position, 0, length);
+    viewport()->update();
+}
+
+QString RecvView::SelectedText() const {
+    return toPlainText().mid(SelectionStart(), SelectionEnd() - SelectionStart());
+}
+
+void RecvView::copy() const {
+    if (SelectionEnd() > SelectionStart()) {
+        QGuiApplication::clipboard()->setText(SelectedText());
+    }
+}
+
+void RecvView::selectAll() {
+    SetSelection(0, TextLength());
+}
+
+int RecvView::PositionAt(QPoint p) const {
+    const int first = verticalScrollBar()->value();
+    const int row =
+        std::clamp(first + static_cast<int>(std::floor(double(p.y() - kMargin) / rowHeight_)), 0,
+                   std::max(0, rows_ - 1));
+    const std::vector<RowRef> refs = RowsFrom(row, 1);
+    if (refs.empty()) {
+        return TextLength();
+    }
+    const RowRef& r = refs.front();
+    const QString& text = shown_[r.line].text;
+    const double px = p.x() - kMargin;
+    double x = 0;
+    int i = r.begin;
+    for (; i < r.end; ++i) {
+        const double w = Advance(text[i], x);
+        if (px < x + w / 2) {
+            break;
+        }
+        x += w;
+    }
+    return r.lineOffset + i;
+}
+
+void RecvView::SelectWordAt(int pos) {
+    const QString text = toPlainText();
+    int from = pos;
+    int to = pos;
+    while (from > 0 && IsWordChar(text[from - 1])) {
+        --from;
+    }
+    while (to < text.size() && IsWordChar(text[to])) {
+        ++to;
+    }
+    if (from == to && to < text.size() && text[to] != QLatin1Char('\n')) {
+        ++to;  // not in a word: the character itself
+    }
+    SetSelection(from, to);
+}
+
+void RecvView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(e);
+        return;
+    }
+    const int pos = PositionAt(e->position().toPoint());
+    if (e->modifiers() & Qt::ShiftModifier) {
+        SetSelection(anchor_, pos);
+    } else {
+        SetSelection(pos, pos);
+    }
+    selecting_ = true;
+}
+
+void RecvView::mouseMoveEvent(QMouseEvent* e) {
+    if (!selecting_ || !(e->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    const QPoint p = e->position().toPoint();
+    // Dragging past an edge scrolls, so a selection can reach lines out of sight.
+    QScrollBar* bar = verticalScrollBar();
+    if (p.y() < 0) {
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    } else if (p.y() > viewport()->height()) {
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    }
+    SetSelection(anchor_, PositionAt(p));
+}
+
+void RecvView::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && selecting_) {
+        selecting_ = false;
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection() && SelectionEnd() > SelectionStart()) {
+            clipboard->setText(SelectedText(), QClipboard::Selection);
+        }
+        return;
+    }
+    QAbstractScrollArea::mouseReleaseEvent(e);
+}
+
+void RecvView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) {
+        SelectWordAt(PositionAt(e->position().toPoint()));
+    }
+    emit doubleClicked();
+}
+
+void RecvView::contextMenuEvent(QContextMenuEvent* e) {
+    // A read-only text editor's menu, in the words of the toolkit's own translations.
+    QMenu menu(this);
+    QAction* copyAction =
+        menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"));
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(SelectionEnd() > SelectionStart());
+    connect(copyAction, &QAction::triggered, this, &RecvView::copy);
+    menu.addSeparator();
+    QAction* allAction =
+        menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"));
+    allAction->setShortcut(QKeySequence::SelectAll);
+    allAction->setEnabled(TextLength() > 0);
+    connect(allAction, &QAction::triggered, this, &RecvView::selectAll);
+    menu.exec(e->globalPos());
 }
 
 bool RecvView::event(QEvent* e) {
@@ -176,7 +536,7 @@ bool RecvView::event(QEvent* e) {
             return true;
         }
     }
-    return QPlainTextEdit::event(e);
+    return QAbstractScrollArea::event(e);
 }
 
 void RecvView::keyPressEvent(QKeyEvent* e) {
@@ -193,7 +553,25 @@ void RecvView::keyPressEvent(QKeyEvent* e) {
             return;
         }
     }
-    QPlainTextEdit::keyPressEvent(e);
+    QScrollBar* bar = verticalScrollBar();
+    if (e->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (e->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (e->matches(QKeySequence::MoveToStartOfDocument)) {
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    } else if (e->matches(QKeySequence::MoveToEndOfDocument)) {
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    } else if (e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::ShiftModifier)) {
+        // Space pages a read-only view, as a browser does.
+        bar->triggerAction((e->modifiers() & Qt::ShiftModifier)
+                               ? QAbstractSlider::SliderPageStepSub
+                               : QAbstractSlider::SliderPageStepAdd);
+    } else {
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    e->accept();
 }
 
 void RecvView::inputMethodEvent(QInputMethodEvent* e) {
@@ -204,12 +582,19 @@ void RecvView::inputMethodEvent(QInputMethodEvent* e) {
         e->accept();
         return;
     }
-    QPlainTextEdit::inputMethodEvent(e);
+    QAbstractScrollArea::inputMethodEvent(e);
 }
 
-void RecvView::mouseDoubleClickEvent(QMouseEvent* e) {
-    QPlainTextEdit::mouseDoubleClickEvent(e);
-    emit doubleClicked();
+QVariant RecvView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+        case Qt::ImEnabled:
+            return terminalKeys_;
+        case Qt::ImCursorRectangle:
+            // Where the next received character would appear: the bottom left of the view.
+            return QRect(kMargin, viewport()->height() - rowHeight_, 1, rowHeight_);
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
 }
 
 }  // namespace pv

@@ -1,7 +1,13 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QRawFont>
 #include <QTimer>
+
+#include <array>
+#include <deque>
+#include <vector>
 
 #include "views/catch_up_pacing.h"
 #include "views/view_lines.h"
@@ -10,9 +16,12 @@ namespace pv {
 
 // A read-only receive view that reports double clicks and, when asked, every character
 // typed into it (keys and input-method text) instead of inserting it. It paints the lines of
-// the receive model: they change at once, and the text document follows them at most 25
-// times a second.
-class RecvView : public QPlainTextEdit {
+// the receive model: they change at once, and the view follows them at most 25 times a
+// second. It wraps lines itself and draws only the rows in sight from glyphs looked up once,
+// because a text document laid out and shaped every received line again at each catch-up.
+// Selection with the mouse, copy, select all and its context menu work as in a read-only
+// text editor; positions count characters of toPlainText().
+class RecvView : public QAbstractScrollArea {
     Q_OBJECT
   public:
     explicit RecvView(QWidget* parent = nullptr);
@@ -25,27 +34,95 @@ class RecvView : public QPlainTextEdit {
     void Show(ViewLines* lines);
     // Loads the fonts and glyphs of every character the view can show, ahead of the data.
     void WarmUp();
-    // Where in each frame this view's document catches up, in milliseconds.
+    // Where in each frame this view catches up, in milliseconds.
     void SetFramePhase(int ms) { pacing_.SetPhase(ms); }
-    // Brings the document up to date now instead of at the next frame.
+    // Brings what the view shows up to date now instead of at the next frame.
     void Flush();
+
+    // What the view shows, '\n' between lines.
+    QString toPlainText() const;
+    // Lines shown, the one in progress included even when empty.
+    int LineCount() const { return static_cast<int>(shown_.size()); }
+
+    void SetSelection(int anchor, int position);
+    int SelectionStart() const { return std::min(anchor_, position_); }
+    int SelectionEnd() const { return std::max(anchor_, position_); }
+    QString SelectedText() const;
+    void copy() const;
+    void selectAll();
 
   signals:
     void typed(QChar ch);
     void doubleClicked();
+    // What the view shows has changed.
+    void caughtUp();
 
   protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
 
   private:
+    struct Glyph {
+        int font = 0;  // index into fonts_
+        quint32 index = 0;
+        double advance = 0;
+    };
+    struct Line {
+        QString text;
+        std::vector<int> rowStarts{0};
+    };
+    // A row in sight: its line and where it starts and ends in the line.
+    struct RowRef {
+        int line;
+        int begin;
+        int end;
+        int lineOffset;  // position of the line's first character
+    };
+
     void ScheduleFlush();
+    void Apply(const ViewLines::Commit& commit);
+    void Wrap(Line& line) const;
+    void Rewrap();
+    void UpdateScrollRange(bool follow);
+    void LoadGlyphs();
+    const Glyph& GlyphFor(QChar ch) const;
+    double Advance(QChar ch, double x) const;
+    int RowHeight() const { return rowHeight_; }
+    int VisibleRows() const;
+    std::vector<RowRef> RowsFrom(int firstRow, int count) const;
+    int PositionAt(QPoint p) const;
+    int TextLength() const;
+    void SelectWordAt(int pos);
+
     bool terminalKeys_ = false;
     ViewLines* lines_ = nullptr;
     QTimer flushTimer_;
     CatchUpPacing pacing_;
+
+    std::deque<Line> shown_{Line{}};
+    int rows_ = 1;  // rows of all shown lines
+
+    mutable std::vector<QRawFont> fonts_;
+    mutable std::array<Glyph, 256> latin_{};
+    mutable QHash<char16_t, Glyph> others_;
+    int rowHeight_ = 1;
+    int ascent_ = 0;
+    double tabStop_ = 80;
+
+    int anchor_ = 0;
+    int position_ = 0;
+    bool selecting_ = false;
 };
 
 }  // namespace pv

@@ -55,7 +55,7 @@ TEST_F(ReceiveWindow, PollsThatFindNothingChangeNothing) {
     }
     EXPECT_EQ(pvtest::Shown(w->moRecv), text);
     EXPECT_EQ(pvtest::Shown(w->moRecvHex), hex);
-    EXPECT_EQ(w->moRecv->document()->blockCount(), 1);
+    EXPECT_EQ(w->moRecv->LineCount(), 1);
     // The next byte still comes through at once.
     pty.Write("d");
     PV_TRY_COMPARE(pvtest::Shown(w->moRecv), "abcd");
@@ -91,7 +91,7 @@ TEST_F(ReceiveWindow, ViewsKeepAboutTheLastHundredLines) {
     EXPECT_EQ(w->Recv.RecvLineCount, 100);
     EXPECT_EQ(Lines(w->moRecv).first(), "line 150");
     EXPECT_EQ(w->Recv.Lines(pv::ReceiveModel::Hex).LineCount(), 100);
-    EXPECT_EQ(w->moRecv->document()->blockCount(), 101);  // the empty line after the last end
+    EXPECT_EQ(w->moRecv->LineCount(), 101);  // the empty line after the last end
 }
 
 TEST_F(ReceiveWindow, ACloseOrAClearInsideATick) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QTest>
 
@@ -120,6 +123,52 @@ TEST_F(View, TheScrollBarRepaintsOnlyWhenItChanges) {
     view.Flush();
     EXPECT_GT(bar->maximum(), before);
     PV_TRY_VERIFY(counter.paints > 0);
+}
+
+// The mouse selects as in a read-only text editor: a drag from the left of one row to the
+// right of the next takes both lines, Shift+click moves the end, Ctrl+C copies, and typing
+// changes nothing. The selection stays on its characters while lines leave the top.
+TEST_F(View, MouseSelectsAndCopiesWhatItCovers) {
+    for (const char* text : {"first line", "second line", "third"}) {
+        lines.Append(QString::fromLatin1(text));
+        lines.AppendLineEnd();
+    }
+    view.Flush();
+    view.setFocus();
+    QWidget* area = view.viewport();
+    const int row = QFontMetrics(view.font()).height();
+    const QPoint rowOneLeft(1, 8), rowTwoRight(area->width() - 2, 8 + row);
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, rowOneLeft);
+    QTest::mouseMove(area, rowTwoRight);
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, rowTwoRight);
+    EXPECT_EQ(view.SelectedText(), "first line\nsecond line");
+
+    QApplication::clipboard()->setText("before");
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "first line\nsecond line");
+
+    QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, QPoint(1, 8 + 2 * row));
+    EXPECT_EQ(view.SelectedText(), "first line\nsecond line\n");
+
+    QTest::keyClicks(&view, "xyz");
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(view.toPlainText(), "first line\nsecond line\nthird\n");
+
+    lines.DeleteFirstLine();
+    view.Flush();
+    EXPECT_EQ(view.SelectedText(), "second line\n");
+}
+
+// A double click selects the word under the mouse and is reported.
+TEST_F(View, DoubleClickSelectsTheWordAndIsReported) {
+    lines.Append(QStringLiteral("41 42 43"));
+    view.Flush();
+    int reports = 0;
+    QObject::connect(&view, &RecvView::doubleClicked, [&] { ++reports; });
+    const int cell = QFontMetrics(view.font()).horizontalAdvance(QStringLiteral("41 "));
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell + 8, 8));
+    EXPECT_EQ(view.SelectedText(), "42");
+    EXPECT_EQ(reports, 1);
 }
 
 }  // namespace

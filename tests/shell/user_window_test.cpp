@@ -15,7 +15,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTextCursor>
 
 #include <termios.h>
 #include <unistd.h>
@@ -88,12 +87,7 @@ TEST_F(UserWindow, KeysGoWhereAUserExpects) {
         pty.Write(bytes);
         ASSERT_TRUE(QTest::qWaitFor([&] { return pvtest::Shown(view).endsWith(shown); }));
     };
-    auto select = [&](int from, int to) {
-        QTextCursor c(view->document());
-        c.setPosition(from);
-        c.setPosition(to, QTextCursor::KeepAnchor);
-        view->setTextCursor(c);
-    };
+    auto select = [&](int from, int to) { view->SetSelection(from, to); };
 
     using Step = std::function<void()>;
     using Check = std::function<bool()>;
@@ -110,9 +104,7 @@ TEST_F(UserWindow, KeysGoWhereAUserExpects) {
     const Step closeByMouse = [&] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); };
     const Check copied = [&] { return clipboard->text() == "hello"; };
     const Check allSelected = [&] {
-        const QTextCursor c = view->textCursor();
-        return c.selectionStart() == 0 &&
-               c.selectionEnd() == view->document()->characterCount() - 1;
+        return view->SelectionStart() == 0 && view->SelectionEnd() == view->toPlainText().size();
     };
     const Check notPaged = [&] { return bar->value() == 0; };
     const Check stays = [&] { return view->hasFocus() && w->OpenTag() == 1; };

@@ -112,8 +112,6 @@ TEST_F(Window, LayoutAsDesigned) {
     EXPECT_EQ(TfrmModule::clSkyBlue, QColor(166, 202, 240));
     EXPECT_TRUE(QFontInfo(w->moRecv->font()).fixedPitch());
     EXPECT_TRUE(QFontInfo(w->moRecvHex->font()).fixedPitch());
-    EXPECT_TRUE(w->moRecv->isReadOnly());
-    EXPECT_TRUE(w->moRecvHex->isReadOnly());
 
     EXPECT_FALSE(w->PortPoll->IsOn());
     EXPECT_EQ(w->tmrPort->interval(), 1);
