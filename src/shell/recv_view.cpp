@@ -115,7 +115,9 @@ const RecvView::Glyph& RecvView::GlyphFor(QChar ch) const {
     layout.createLine();
     layout.endLayout();
     const QList<QGlyphRun> runs = layout.glyphRuns();
-    if (!runs.isEmpty() && !runs.front().glyphIndexes().isEmpty()) {
+    // A blank has nothing to draw: leaving it out saves a third of the hex view's glyphs.
+    if (!runs.isEmpty() && !runs.front().glyphIndexes().isEmpty() &&
+        !runs.front().rawFont().boundingRect(runs.front().glyphIndexes().front()).isEmpty()) {
         const QRawFont raw = runs.front().rawFont();
         auto found = std::find(fonts_.begin(), fonts_.end(), raw);
         if (found == fonts_.end()) {
