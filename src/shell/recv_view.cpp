@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,6 +20,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextLayout>
 
 namespace pv {
@@ -60,9 +63,41 @@ void DrawBatch(QPainter& painter, const QRawFont& font, GlyphBatch& batch, const
     batch.positions.clear();
 }
 
+// Repaints only when it looks different: a catch-up moves the range by a row or two, which
+// seldom moves the slider by a whole pixel, and painting the bar cost about a quarter of what
+// painting the text did.
+class QuietScrollBar : public QScrollBar {
+  public:
+    using QScrollBar::QScrollBar;
+
+  protected:
+    void sliderChange(SliderChange change) override {
+        if (Look() != painted_) {
+            QScrollBar::sliderChange(change);
+        }
+    }
+    void paintEvent(QPaintEvent* e) override {
+        painted_ = Look();
+        QScrollBar::paintEvent(e);
+    }
+
+  private:
+    // The slider, and whether the arrows at either end are live.
+    using LookState = std::tuple<QRect, bool, bool>;
+    LookState Look() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect slider = style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                     QStyle::SC_ScrollBarSlider, this);
+        return {slider, value() > minimum(), value() < maximum()};
+    }
+    LookState painted_;
+};
+
 }  // namespace
 
 RecvView::RecvView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
@@ -267,8 +302,6 @@ int RecvView::VisibleRows() const {
 void RecvView::UpdateScrollRange(bool follow) {
     QScrollBar* bar = verticalScrollBar();
     const int visible = VisibleRows();
-    // Unchanged values change nothing, so a catch-up that ends where it started leaves the bar
-    // unpainted.
     bar->setRange(0, std::max(0, rows_ - visible));
     bar->setPageStep(visible);
     bar->setSingleStep(1);
