@@ -122,18 +122,15 @@ void RecvView::LoadGlyphs() {
     tabStop_ = 80;  // a text editor's default tab distance
     for (int c = 0; c < 256; ++c) {
         latin_[c].index = 0;
-        latin_[c].font = -1;  // loaded on first use
+        latin_[c].font = kNotLoaded;
     }
 }
 
-const RecvView::Glyph& RecvView::GlyphFor(QChar ch) const {
+const RecvView::Glyph& RecvView::LoadGlyph(QChar ch) const {
     const char16_t u = ch.unicode();
     Glyph* slot = nullptr;
     if (u < 256) {
         slot = &latin_[u];
-        if (slot->font != -1) {
-            return *slot;
-        }
     } else {
         auto it = others_.find(u);
         if (it != others_.end()) {
@@ -143,7 +140,7 @@ const RecvView::Glyph& RecvView::GlyphFor(QChar ch) const {
     }
     // The font that draws the character, fallbacks included, as text layout picks it.
     Glyph g;
-    g.font = -2;  // nothing to draw
+    g.font = kNothingToDraw;
     g.advance = QFontMetricsF(font()).horizontalAdvance(ch);
     QTextLayout layout(QString(ch), font());
     layout.beginLayout();

@@ -73,8 +73,10 @@ class RecvView : public QAbstractScrollArea {
     void scrollContentsBy(int dx, int dy) override;
 
   private:
+    static constexpr int kNotLoaded = -1;
+    static constexpr int kNothingToDraw = -2;
     struct Glyph {
-        int font = 0;  // index into fonts_
+        int font = kNotLoaded;  // index into fonts_, or one of the two above
         quint32 index = 0;
         double advance = 0;
     };
@@ -96,7 +98,12 @@ class RecvView : public QAbstractScrollArea {
     void Rewrap();
     void UpdateScrollRange(bool follow);
     void LoadGlyphs();
-    const Glyph& GlyphFor(QChar ch) const;
+    // Looked up once per character and font, then read for every character drawn.
+    const Glyph& GlyphFor(QChar ch) const {
+        const char16_t u = ch.unicode();
+        return u < 256 && latin_[u].font != kNotLoaded ? latin_[u] : LoadGlyph(ch);
+    }
+    const Glyph& LoadGlyph(QChar ch) const;
     double Advance(QChar ch, double x) const;
     int RowHeight() const { return rowHeight_; }
     int VisibleRows() const;
