@@ -5,6 +5,7 @@
 #include <QRawFont>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <vector>
