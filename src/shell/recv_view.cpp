@@ -264,7 +264,7 @@ void RecvView::Apply(const ViewLines::Commit& commit) {
         }
         Wrap(shown_.back());
     }
-    for (int n = commit.removeFirstBlocks; n > 0 && shown_.size() > 1; --n) {
+    for (int n = commit.removeFirstLines; n > 0 && shown_.size() > 1; --n) {
         removedChars += static_cast<int>(shown_.front().text.size()) + 1;
         shown_.pop_front();
     }

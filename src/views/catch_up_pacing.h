@@ -4,7 +4,7 @@
 
 namespace pv {
 
-// When a receive view's document next catches up with its lines, on a clock the caller reads.
+// When a receive view next catches up with its lines, on a clock the caller reads.
 // Catch-ups fall on a grid of frames, each view at its own phase, so two views never lay out
 // and paint in the same pass of the event loop and hold up the poll together. A frame is short
 // enough that a received byte is painted well within a tenth of a second.

@@ -33,14 +33,14 @@ void ViewLines::DeleteFirstLine() {
     }
     if (committedLines_ > 0) {
         --committedLines_;
-        ++removedBlocks_;
+        ++removedLines_;
     }
     Changed();
 }
 
 void ViewLines::Clear() {
     lines_.assign(1, QString());
-    removedBlocks_ = documentBlocks_;
+    removedLines_ = shownLines_;
     committedLines_ = 0;
     pending_ = true;
     if (hook_) {
@@ -66,11 +66,11 @@ QString ViewLines::Text() const {
 ViewLines::Commit ViewLines::TakeCommit() {
     Commit c;
     if (committedLines_ == 0) {
-        // Every block the document held is gone: it is rebuilt from what is left.
+        // Every line committed is gone: the view is rebuilt from what is left.
         c.removeAll = true;
         c.append = Text();
     } else {
-        c.removeFirstBlocks = removedBlocks_;
+        c.removeFirstLines = removedLines_;
         const size_t last = static_cast<size_t>(committedLines_ - 1);
         c.append = lines_[last].mid(committedTail_);
         for (size_t i = last + 1; i < lines_.size(); ++i) {
@@ -78,10 +78,10 @@ ViewLines::Commit ViewLines::TakeCommit() {
             c.append += lines_[i];
         }
     }
-    documentBlocks_ = static_cast<int>(lines_.size());
-    committedLines_ = documentBlocks_;
+    shownLines_ = static_cast<int>(lines_.size());
+    committedLines_ = shownLines_;
     committedTail_ = static_cast<int>(lines_.back().size());
-    removedBlocks_ = 0;
+    removedLines_ = 0;
     pending_ = false;
     return c;
 }

@@ -7,9 +7,9 @@
 
 namespace pv {
 
-// The lines of one receive view as the display rules build them, ahead of the text document
-// that shows them. Changes land here at every poll; the document catches up in one step at
-// most once per frame, so laying out text never runs at the poll rate.
+// The lines of one receive view as the display rules build them, ahead of the view that shows
+// them. Changes land here at every poll; the view catches up in one step at most once per
+// frame, so wrapping and painting never run at the poll rate.
 class ViewLines {
   public:
     // Called at the first change after a commit (now=false), so a view can plan its next
@@ -29,11 +29,11 @@ class ViewLines {
     // The whole content, '\n' between lines.
     QString Text() const;
 
-    // What turns the document as last committed into the current content.
+    // What turns the lines as last committed into the current content.
     struct Commit {
         bool removeAll = false;
-        int removeFirstBlocks = 0;  // blocks to delete from the top (when not removeAll)
-        QString append;             // text to insert at the end; '\n' starts a new block
+        int removeFirstLines = 0;  // lines to delete from the top (when not removeAll)
+        QString append;            // text to add at the end; '\n' starts a new line
     };
     bool Pending() const { return pending_; }
     Commit TakeCommit();
@@ -42,10 +42,10 @@ class ViewLines {
     void Changed();
     ChangeHook hook_;
     std::deque<QString> lines_{QString()};  // the last one is the line in progress
-    int documentBlocks_ = 1;                // blocks of the committed document
-    int committedLines_ = 1;                // leading lines_ entries that are in the document
-    int committedTail_ = 0;                 // characters of the last of them in the document
-    int removedBlocks_ = 0;                 // committed blocks deleted since the last commit
+    int shownLines_ = 1;                    // lines as last committed
+    int committedLines_ = 1;                // leading lines_ entries that were committed
+    int committedTail_ = 0;                 // characters of the last of them committed
+    int removedLines_ = 0;                  // committed lines deleted since the last commit
     bool pending_ = false;
 };
 

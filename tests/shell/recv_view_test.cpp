@@ -30,8 +30,8 @@ class View : public ::testing::Test {
     RecvView view;
 };
 
-// Whatever the order of changes and catch-ups, the document ends up with the lines' text.
-TEST_F(View, TheDocumentCatchesUpWithTheLines) {
+// Whatever the order of changes and catch-ups, the view ends up with the lines' text.
+TEST_F(View, TheViewCatchesUpWithTheLines) {
     std::mt19937 rng(11);
     for (int step = 0; step < 3000; ++step) {
         switch (rng() % 8) {

@@ -8,15 +8,15 @@
 
 namespace {
 
-// A stand-in for the text document: blocks, changed only through commits.
-struct Document {
+// A stand-in for what a view shows: lines, changed only through commits.
+struct Shown {
     QStringList blocks{QString()};
 
     void Apply(const pv::ViewLines::Commit& c) {
         if (c.removeAll) {
             blocks = {QString()};
         } else {
-            for (int i = 0; i < c.removeFirstBlocks; ++i) {
+            for (int i = 0; i < c.removeFirstLines; ++i) {
                 blocks.removeFirst();
             }
         }
@@ -48,12 +48,12 @@ TEST(ViewLines, CountsLinesAsStored) {
     EXPECT_EQ(v.LineCount(), 0);
 }
 
-// Whatever the order of changes and commits, the document ends up with the lines' text.
-TEST(ViewLines, CommitsBringTheDocumentToTheLines) {
+// Whatever the order of changes and commits, the view ends up with the lines' text.
+TEST(ViewLines, CommitsBringTheViewToTheLines) {
     std::mt19937 rng(7);
     for (int round = 0; round < 300; ++round) {
         pv::ViewLines v;
-        Document doc;
+        Shown doc;
         for (int step = 0; step < 200; ++step) {
             switch (rng() % 7) {
                 case 0:
@@ -86,7 +86,7 @@ TEST(ViewLines, CommitsBringTheDocumentToTheLines) {
 
 TEST(ViewLines, SteadyStreamOnlyTrimsTheTopAndAddsAtTheEnd) {
     pv::ViewLines v;
-    Document doc;
+    Shown doc;
     for (int i = 0; i < 120; ++i) {
         v.Append(QString("line %1").arg(i));
         v.AppendLineEnd();
@@ -97,7 +97,7 @@ TEST(ViewLines, SteadyStreamOnlyTrimsTheTopAndAddsAtTheEnd) {
     v.DeleteFirstLine();
     pv::ViewLines::Commit c = v.TakeCommit();
     EXPECT_FALSE(c.removeAll);
-    EXPECT_EQ(c.removeFirstBlocks, 1);
+    EXPECT_EQ(c.removeFirstLines, 1);
     EXPECT_EQ(c.append, "new\n");
     doc.Apply(c);
     EXPECT_EQ(doc.Text(), v.Text());
