@@ -111,6 +111,15 @@ RecvView::RecvView(QWidget* parent) : QAbstractScrollArea(parent) {
     flushTimer_.setSingleShot(true);
     flushTimer_.setTimerType(Qt::PreciseTimer);
     connect(&flushTimer_, &QTimer::timeout, this, &RecvView::Flush);
+
+    dragScroll_.setInterval(50);
+    connect(&dragScroll_, &QTimer::timeout, this, [this] {
+        if (selecting_) {
+            DragTo(dragPoint_);
+        } else {
+            dragScroll_.stop();
+        }
+    });
 }
 
 void RecvView::LoadGlyphs() {
@@ -513,6 +522,19 @@ void RecvView::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     const QPoint p = e->position().toPoint();
+    DragTo(p);
+    // Held past an edge, the view goes on scrolling, as a text editor's does.
+    if (p.y() < 0 || p.y() > viewport()->height()) {
+        if (!dragScroll_.isActive()) {
+            dragScroll_.start();
+        }
+    } else {
+        dragScroll_.stop();
+    }
+}
+
+void RecvView::DragTo(QPoint p) {
+    dragPoint_ = p;
     // Dragging past an edge scrolls, so a selection can reach lines out of sight.
     QScrollBar* bar = verticalScrollBar();
     if (p.y() < 0) {
@@ -526,6 +548,7 @@ void RecvView::mouseMoveEvent(QMouseEvent* e) {
 void RecvView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && selecting_) {
         selecting_ = false;
+        dragScroll_.stop();
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (clipboard->supportsSelection() && SelectionEnd() > SelectionStart()) {
             clipboard->setText(SelectedText(), QClipboard::Selection);

@@ -112,6 +112,8 @@ class RecvView : public QAbstractScrollArea {
     int PositionAt(QPoint p) const;
     int TextLength() const;
     void SelectWordAt(int pos);
+    // Extends the selection to the point the mouse was dragged to, scrolling past an edge.
+    void DragTo(QPoint p);
 
     bool terminalKeys_ = false;
     ViewLines* lines_ = nullptr;
@@ -131,6 +133,8 @@ class RecvView : public QAbstractScrollArea {
     int anchor_ = 0;
     int position_ = 0;
     bool selecting_ = false;
+    QTimer dragScroll_;
+    QPoint dragPoint_;
 };
 
 }  // namespace pv

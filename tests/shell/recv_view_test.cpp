@@ -159,6 +159,24 @@ TEST_F(View, MouseSelectsAndCopiesWhatItCovers) {
     EXPECT_EQ(view.SelectedText(), "second line\n");
 }
 
+// Held below the view, a drag goes on scrolling and selecting without another move.
+TEST_F(View, DragPastTheEdgeKeepsScrolling) {
+    for (int i = 0; i < 40; ++i) {
+        lines.Append(QStringLiteral("line %1").arg(i));
+        lines.AppendLineEnd();
+    }
+    view.Flush();
+    QScrollBar* bar = view.verticalScrollBar();
+    bar->setValue(0);
+    QWidget* area = view.viewport();
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, QPoint(1, 8));
+    QTest::mouseMove(area, QPoint(1, area->height() + 10));
+    const int afterMove = bar->value();
+    PV_TRY_VERIFY(bar->value() >= afterMove + 3);
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, QPoint(1, area->height() + 10));
+    EXPECT_TRUE(view.SelectedText().startsWith("line 0\nline 1\n"));
+}
+
 // A double click selects the word under the mouse and is reported.
 TEST_F(View, DoubleClickSelectsTheWordAndIsReported) {
     lines.Append(QStringLiteral("41 42 43"));
