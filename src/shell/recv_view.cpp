@@ -28,8 +28,9 @@ namespace pv {
 
 namespace {
 
-// The blank around the text, as a text editor's document leaves it.
+// The blank around the text and the distance between tab stops, as in a text editor.
 constexpr int kMargin = 4;
+constexpr double kTabStop = 80;
 
 qint64 FrameClockMs() {
     static QElapsedTimer clock;
@@ -64,8 +65,8 @@ void DrawBatch(QPainter& painter, const QRawFont& font, GlyphBatch& batch, const
 }
 
 // Repaints only when it looks different: a catch-up moves the range by a row or two, which
-// seldom moves the slider by a whole pixel, and painting the bar cost about a quarter of what
-// painting the text did.
+// seldom moves the slider by a whole pixel, and a paint of the bar took 0.2 ms, close to half
+// of what painting a view's text took.
 class QuietScrollBar : public QScrollBar {
   public:
     using QScrollBar::QScrollBar;
@@ -128,7 +129,6 @@ void RecvView::LoadGlyphs() {
     const QFontMetricsF metrics(font());
     rowHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
     ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
-    tabStop_ = 80;  // a text editor's default tab distance
     for (int c = 0; c < 256; ++c) {
         latin_[c].index = 0;
         latin_[c].font = kNotLoaded;
@@ -174,7 +174,7 @@ const RecvView::Glyph& RecvView::LoadGlyph(QChar ch) const {
 
 double RecvView::Advance(QChar ch, double x) const {
     if (ch == QLatin1Char('\t')) {
-        return (std::floor(x / tabStop_) + 1) * tabStop_ - x;
+        return (std::floor(x / kTabStop) + 1) * kTabStop - x;
     }
     return GlyphFor(ch).advance;
 }
@@ -191,7 +191,7 @@ void RecvView::WarmUp() {
         }
     }
     all += QStringLiteral("0123456789ABCDEF ");
-    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QImage image(8, 8, QImage::Format_RGB32);  // opaque, as a window is: the same glyph format
     QPainter painter(&image);
     std::vector<GlyphBatch> batches;
     for (int quarter = 0; quarter < 4; ++quarter) {

@@ -106,7 +106,6 @@ class RecvView : public QAbstractScrollArea {
     }
     const Glyph& LoadGlyph(QChar ch) const;
     double Advance(QChar ch, double x) const;
-    int RowHeight() const { return rowHeight_; }
     int VisibleRows() const;
     std::vector<RowRef> RowsFrom(int firstRow, int count) const;
     int PositionAt(QPoint p) const;
@@ -128,7 +127,6 @@ class RecvView : public QAbstractScrollArea {
     mutable QHash<char16_t, Glyph> others_;
     int rowHeight_ = 1;
     int ascent_ = 0;
-    double tabStop_ = 80;
 
     int anchor_ = 0;
     int position_ = 0;
