@@ -613,9 +613,11 @@ void RecvView::keyPressEvent(QKeyEvent* e) {
         copy();
     } else if (e->matches(QKeySequence::SelectAll)) {
         selectAll();
-    } else if (e->matches(QKeySequence::MoveToStartOfDocument)) {
+    } else if (e->matches(QKeySequence::MoveToStartOfDocument) ||
+               (e->key() == Qt::Key_Home && e->modifiers() == Qt::NoModifier)) {
         bar->triggerAction(QAbstractSlider::SliderToMinimum);
-    } else if (e->matches(QKeySequence::MoveToEndOfDocument)) {
+    } else if (e->matches(QKeySequence::MoveToEndOfDocument) ||
+               (e->key() == Qt::Key_End && e->modifiers() == Qt::NoModifier)) {
         bar->triggerAction(QAbstractSlider::SliderToMaximum);
     } else if (e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::ShiftModifier)) {
         // Space pages a read-only view, as a browser does.

@@ -177,6 +177,41 @@ TEST_F(View, DragPastTheEdgeKeepsScrolling) {
     EXPECT_TRUE(view.SelectedText().startsWith("line 0\nline 1\n"));
 }
 
+// The keys that move a read-only view, each from the middle of forty lines.
+TEST_F(View, KeysScrollAsInAReadOnlyEditor) {
+    for (int i = 0; i < 40; ++i) {
+        lines.Append(QStringLiteral("line %1").arg(i));
+        lines.AppendLineEnd();
+    }
+    view.Flush();
+    view.setFocus();
+    QScrollBar* bar = view.verticalScrollBar();
+    const int middle = bar->maximum() / 2, page = bar->pageStep();
+    ASSERT_GT(middle, page);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int value;
+    } rows[] = {
+        {Qt::Key_Home, Qt::NoModifier, 0},
+        {Qt::Key_End, Qt::NoModifier, bar->maximum()},
+        {Qt::Key_Home, Qt::ControlModifier, 0},
+        {Qt::Key_End, Qt::ControlModifier, bar->maximum()},
+        {Qt::Key_PageUp, Qt::NoModifier, middle - page},
+        {Qt::Key_PageDown, Qt::NoModifier, middle + page},
+        {Qt::Key_Space, Qt::NoModifier, middle + page},
+        {Qt::Key_Space, Qt::ShiftModifier, middle - page},
+        {Qt::Key_Up, Qt::NoModifier, middle - 1},
+        {Qt::Key_Down, Qt::NoModifier, middle + 1},
+    };
+    for (const auto& row : rows) {
+        bar->setValue(middle);
+        QTest::keyClick(&view, row.key, row.modifiers);
+        EXPECT_EQ(bar->value(), row.value)
+            << QKeySequence(row.key | row.modifiers).toString().toStdString();
+    }
+}
+
 // A double click selects the word under the mouse and is reported.
 TEST_F(View, DoubleClickSelectsTheWordAndIsReported) {
     lines.Append(QStringLiteral("41 42 43"));
