@@ -8,6 +8,8 @@
 #include <cmath>
 #include <tuple>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -97,7 +99,81 @@ class QuietScrollBar : public QScrollBar {
 
 }  // namespace
 
+// What a screen reader reads of a receive view: its text, read-only, with the selection and
+// character places a read-only text editor offers.
+class RecvViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+  public:
+    explicit RecvViewAccessible(RecvView* view)
+        : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+    static QAccessibleInterface* Factory(const QString& key, QObject* object) {
+        if (key == QLatin1String(RecvView::staticMetaObject.className())) {
+            return new RecvViewAccessible(static_cast<RecvView*>(object));
+        }
+        return nullptr;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? View()->toPlainText() : QAccessibleWidget::text(t);
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        const bool any = index == 0 && selectionCount() == 1;
+        *start = any ? View()->SelectionStart() : 0;
+        *end = any ? View()->SelectionEnd() : 0;
+    }
+    int selectionCount() const override {
+        return View()->SelectionEnd() > View()->SelectionStart() ? 1 : 0;
+    }
+    void addSelection(int start, int end) override { View()->SetSelection(start, end); }
+    void removeSelection(int) override {
+        View()->SetSelection(View()->CursorPosition(), View()->CursorPosition());
+    }
+    void setSelection(int, int start, int end) override { View()->SetSelection(start, end); }
+    int cursorPosition() const override { return View()->CursorPosition(); }
+    void setCursorPosition(int position) override { View()->SetSelection(position, position); }
+    QString text(int start, int end) const override {
+        return View()->toPlainText().mid(start, end - start);
+    }
+    int characterCount() const override { return View()->TextLength(); }
+    QRect characterRect(int offset) const override {
+        const QRect r = View()->CharacterRect(offset);
+        return r.isEmpty() ? r : QRect(View()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        const QPoint p = View()->viewport()->mapFromGlobal(point);
+        return View()->viewport()->rect().contains(p) ? View()->PositionAt(p) : -1;
+    }
+    void scrollToSubstring(int start, int) override { View()->ScrollTo(start); }
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return QString();
+    }
+
+  private:
+    RecvView* View() const { return static_cast<RecvView*>(widget()); }
+};
+
 RecvView::RecvView(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&RecvViewAccessible::Factory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -249,6 +325,10 @@ void RecvView::Flush() {
     Apply(lines_->TakeCommit());
     UpdateScrollRange(follow);
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&changed);
+    }
     emit caughtUp();
 }
 
@@ -447,6 +527,11 @@ void RecvView::SetSelection(int anchor, int position) {
     anchor_ = std::clamp(anchor, 0, length);
     position_ = std::clamp(position, 0, length);
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextSelectionEvent selected(this, SelectionStart(), SelectionEnd());
+        selected.setCursorPosition(position_);
+        QAccessible::updateAccessibility(&selected);
+    }
 }
 
 QString RecvView::SelectedText() const {
@@ -485,6 +570,47 @@ int RecvView::PositionAt(QPoint p) const {
         x += w;
     }
     return r.lineOffset + i;
+}
+
+RecvView::Spot RecvView::SpotOf(int pos) const {
+    int row = 0;
+    int offset = 0;
+    for (const Line& line : shown_) {
+        const int length = static_cast<int>(line.text.size());
+        if (pos <= offset + length) {
+            const int column = pos - offset;
+            const auto start =
+                std::upper_bound(line.rowStarts.begin(), line.rowStarts.end(), column) - 1;
+            double x = 0;
+            for (int i = *start; i < column; ++i) {
+                x += Advance(line.text[i], x);
+            }
+            const double width = column < length ? Advance(line.text[column], x) : 0;
+            return {row + static_cast<int>(start - line.rowStarts.begin()), x, width};
+        }
+        row += static_cast<int>(line.rowStarts.size());
+        offset += length + 1;
+    }
+    return {std::max(0, rows_ - 1), 0, 0};
+}
+
+QRect RecvView::CharacterRect(int pos) const {
+    const Spot spot = SpotOf(pos);
+    const int top = kMargin + (spot.row - verticalScrollBar()->value()) * rowHeight_;
+    if (top < 0 || top >= viewport()->height()) {
+        return QRect();
+    }
+    return QRectF(kMargin + spot.x, top, std::max(1.0, spot.width), rowHeight_).toRect();
+}
+
+void RecvView::ScrollTo(int pos) {
+    const int row = SpotOf(pos).row;
+    QScrollBar* bar = verticalScrollBar();
+    if (row < bar->value()) {
+        bar->setValue(row);
+    } else if (row >= bar->value() + VisibleRows()) {
+        bar->setValue(row - VisibleRows() + 1);
+    }
 }
 
 void RecvView::SelectWordAt(int pos) {

@@ -46,6 +46,8 @@ class RecvView : public QAbstractScrollArea {
     int LineCount() const { return static_cast<int>(shown_.size()); }
 
     void SetSelection(int anchor, int position);
+    // Where the mouse would put the end of a selection: the position last set or dragged to.
+    int CursorPosition() const { return position_; }
     int SelectionStart() const { return std::min(anchor_, position_); }
     int SelectionEnd() const { return std::max(anchor_, position_); }
     QString SelectedText() const;
@@ -74,6 +76,7 @@ class RecvView : public QAbstractScrollArea {
     void scrollContentsBy(int dx, int dy) override;
 
   private:
+    friend class RecvViewAccessible;
     static constexpr int kNotLoaded = -1;
     static constexpr int kNothingToDraw = -2;
     struct Glyph {
@@ -109,6 +112,16 @@ class RecvView : public QAbstractScrollArea {
     int VisibleRows() const;
     std::vector<RowRef> RowsFrom(int firstRow, int count) const;
     int PositionAt(QPoint p) const;
+    // A character's place, relative to the first row: its row, and its left and width.
+    struct Spot {
+        int row;
+        double x;
+        double width;
+    };
+    Spot SpotOf(int pos) const;
+    // Where a character is drawn in the viewport; empty when it is out of sight.
+    QRect CharacterRect(int pos) const;
+    void ScrollTo(int pos);
     int TextLength() const;
     void SelectWordAt(int pos);
     // Extends the selection to the point the mouse was dragged to, scrolling past an edge.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -209,6 +210,35 @@ TEST_F(View, KeysScrollAsInAReadOnlyEditor) {
         QTest::keyClick(&view, row.key, row.modifiers);
         EXPECT_EQ(bar->value(), row.value)
             << QKeySequence(row.key | row.modifiers).toString().toStdString();
+    }
+}
+
+// A screen reader reads the text and the selection, and finds characters where they are drawn.
+TEST_F(View, ScreenReadersReadTheTextAndTheSelection) {
+    lines.Append(QStringLiteral("first"));
+    lines.AppendLineEnd();
+    lines.Append(QStringLiteral("second"));
+    view.Flush();
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(reader, nullptr);
+    QAccessibleTextInterface* text = reader->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(reader->state().readOnly);
+    EXPECT_EQ(reader->text(QAccessible::Value), "first\nsecond");
+    EXPECT_EQ(text->characterCount(), 12);
+    EXPECT_EQ(text->text(6, 12), "second");
+
+    text->setSelection(0, 6, 9);
+    EXPECT_EQ(view.SelectedText(), "sec");
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, 6);
+    EXPECT_EQ(end, 9);
+
+    for (int offset : {0, 3, 6, 10}) {
+        const QRect place = text->characterRect(offset);
+        ASSERT_FALSE(place.isEmpty()) << offset;
+        EXPECT_EQ(text->offsetAtPoint(place.center()), offset);
     }
 }
 
