@@ -320,8 +320,7 @@ void RecvView::Flush() {
     if (!lines_ || !lines_->Pending()) {
         return;
     }
-    QScrollBar* bar = verticalScrollBar();
-    const bool follow = bar->value() >= bar->maximum();  // unless the user scrolled up to read
+    const bool follow = AtEnd();  // unless the user scrolled up to read
     Apply(lines_->TakeCommit());
     UpdateScrollRange(follow);
     viewport()->update();
@@ -357,10 +356,7 @@ void RecvView::Apply(const ViewLines::Commit& commit) {
         removedChars += static_cast<int>(shown_.front().text.size()) + 1;
         shown_.pop_front();
     }
-    rows_ = 0;
-    for (const Line& line : shown_) {
-        rows_ += static_cast<int>(line.rowStarts.size());
-    }
+    CountRows();
     // The selection stays on the characters it held while they are in the view.
     const int length = TextLength();
     anchor_ = std::clamp(anchor_ - removedChars, 0, length);
@@ -374,11 +370,23 @@ void RecvView::Wrap(Line& line) const {
 }
 
 void RecvView::Rewrap() {
-    rows_ = 0;
+    const bool follow = AtEnd();
     for (Line& line : shown_) {
         Wrap(line);
+    }
+    CountRows();
+    UpdateScrollRange(follow);
+}
+
+void RecvView::CountRows() {
+    rows_ = 0;
+    for (const Line& line : shown_) {
         rows_ += static_cast<int>(line.rowStarts.size());
     }
+}
+
+bool RecvView::AtEnd() const {
+    return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
 }
 
 int RecvView::VisibleRows() const {
@@ -390,7 +398,6 @@ void RecvView::UpdateScrollRange(bool follow) {
     const int visible = VisibleRows();
     bar->setRange(0, std::max(0, rows_ - visible));
     bar->setPageStep(visible);
-    bar->setSingleStep(1);
     if (follow) {
         bar->setValue(bar->maximum());
     }
@@ -483,21 +490,15 @@ void RecvView::scrollContentsBy(int, int) {
 }
 
 void RecvView::resizeEvent(QResizeEvent* e) {
-    QScrollBar* bar = verticalScrollBar();
-    const bool follow = bar->value() >= bar->maximum();
     QAbstractScrollArea::resizeEvent(e);
     Rewrap();
-    UpdateScrollRange(follow);
 }
 
 void RecvView::changeEvent(QEvent* e) {
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
-        QScrollBar* bar = verticalScrollBar();
-        const bool follow = bar->value() >= bar->maximum();
         LoadGlyphs();
         Rewrap();
-        UpdateScrollRange(follow);
         viewport()->update();
     }
 }

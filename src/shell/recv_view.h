@@ -99,7 +99,11 @@ class RecvView : public QAbstractScrollArea {
     void ScheduleFlush();
     void Apply(const ViewLines::Commit& commit);
     void Wrap(Line& line) const;
+    // Wraps every line again for a new width or font, keeping the end in sight if it was.
     void Rewrap();
+    void CountRows();
+    // Whether the view shows the last row: it then follows new ones.
+    bool AtEnd() const;
     void UpdateScrollRange(bool follow);
     void LoadGlyphs();
     // Looked up once per character and font, then read for every character drawn.
