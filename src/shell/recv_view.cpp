@@ -448,7 +448,8 @@ void RecvView::paintEvent(QPaintEvent*) {
         double selTo = -1;
         for (int i = r.begin; i < r.end; ++i) {
             const QChar ch = text[i];
-            const double w = Advance(ch, x);
+            const Glyph* g = ch == QLatin1Char('\t') ? nullptr : &GlyphFor(ch);
+            const double w = g ? g->advance : Advance(ch, x);
             const int pos = rowPos + (i - r.begin);
             const bool selected = pos >= selStart && pos < selEnd;
             if (selected) {
@@ -457,16 +458,13 @@ void RecvView::paintEvent(QPaintEvent*) {
                 }
                 selTo = x + w;
             }
-            if (ch != QLatin1Char('\t')) {
-                const Glyph& g = GlyphFor(ch);
-                if (g.font >= 0) {
-                    std::vector<GlyphBatch>& b = batches[selected ? 1 : 0];
-                    if (b.size() < fonts_.size()) {
-                        b.resize(fonts_.size());
-                    }
-                    b[g.font].indexes.append(g.index);
-                    b[g.font].positions.append(QPointF(kMargin + x, y + ascent_));
+            if (g && g->font >= 0) {
+                std::vector<GlyphBatch>& b = batches[selected ? 1 : 0];
+                if (b.size() < fonts_.size()) {
+                    b.resize(fonts_.size());
                 }
+                b[g->font].indexes.append(g->index);
+                b[g->font].positions.append(QPointF(kMargin + x, y + ascent_));
             }
             x += w;
         }
