@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <tuple>
+#include <utility>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -20,6 +23,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -65,6 +70,47 @@ void DrawBatch(QPainter& painter, const QRawFont& font, GlyphBatch& batch, const
     batch.indexes.clear();
     batch.positions.clear();
 }
+
+// Rows of a tile N pixels wide: a copy of a known size is a few moves, not a call.
+template <int N>
+void CopyRows(uchar* to, qsizetype stride, const QRgb* from, int rows) {
+    for (int row = 0; row < rows; ++row, to += stride, from += N) {
+        std::memcpy(to, from, N * sizeof(QRgb));
+    }
+}
+
+using RowCopy = void (*)(uchar*, qsizetype, const QRgb*, int);
+
+template <int... N>
+constexpr std::array<RowCopy, sizeof...(N)> RowCopies(std::integer_sequence<int, N...>) {
+    return {&CopyRows<N + 1>...};
+}
+
+// For tiles 1 to 16 pixels wide, as glyphs of a text view's size are.
+constexpr std::array<RowCopy, 16> kRowCopies = RowCopies(std::make_integer_sequence<int, 16>{});
+
+}  // namespace
+
+void RecvView::CopyTile(const Tile& t, const Pixels& pixels, int left, int top) {
+    const QRect& clip = pixels.clip;
+    if (left >= clip.left() && top >= clip.top() && left + t.width <= clip.right() + 1 &&
+        top + t.height <= clip.bottom() + 1 && t.width >= 1 && t.width <= 16) {
+        kRowCopies[t.width - 1](pixels.bits + top * pixels.stride + left * sizeof(QRgb),
+                                pixels.stride, t.pixels.data(), t.height);
+        return;
+    }
+    // At an edge of the paint: only what is inside it.
+    const int from = std::max(left, clip.left());
+    const int to = std::min(left + t.width, clip.right() + 1);
+    const int bottom = std::min(top + t.height, clip.bottom() + 1);
+    for (int line = std::max(top, clip.top()); line < bottom && from < to; ++line) {
+        std::memcpy(reinterpret_cast<QRgb*>(pixels.bits + line * pixels.stride) + from,
+                    t.pixels.data() + (line - top) * t.width + (from - left),
+                    static_cast<size_t>(to - from) * sizeof(QRgb));
+    }
+}
+
+namespace {
 
 // Repaints only when it looks different: a catch-up moves the range by a row or two, which
 // seldom moves the slider by a whole pixel, and a paint of the bar took 0.2 ms, close to half
@@ -179,6 +225,7 @@ RecvView::RecvView(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);  // the paint covers it all
     // An opaque scroll bar repaints alone, not with the group box frame behind it.
     verticalScrollBar()->setAutoFillBackground(true);
     LoadGlyphs();
@@ -209,6 +256,14 @@ void RecvView::LoadGlyphs() {
         latin_[c].index = 0;
         latin_[c].font = kNotLoaded;
     }
+    ClearTiles();
+}
+
+void RecvView::ClearTiles() {
+    for (GlyphTiles& t : latinTiles_) {
+        t = GlyphTiles();
+    }
+    otherTiles_.clear();
 }
 
 const RecvView::Glyph& RecvView::LoadGlyph(QChar ch) const {
@@ -426,23 +481,89 @@ std::vector<RecvView::RowRef> RecvView::RowsFrom(int firstRow, int count) const 
     return rows;
 }
 
-void RecvView::paintEvent(QPaintEvent*) {
+void RecvView::paintEvent(QPaintEvent* e) {
     QPainter painter(viewport());
-    const QPalette::ColorGroup group =
-        !isEnabled() ? QPalette::Disabled
-                     : (isActiveWindow() ? QPalette::Active : QPalette::Inactive);
+    const QBrush& paper = palette().brush(ColorGroup(), QPalette::Base);
+    painter.fillRect(viewport()->rect(), paper);
+    PaintRows(painter, paper.style() == Qt::SolidPattern && paper.isOpaque()
+                           ? PixelsOf(painter, e->region())
+                           : Pixels());
+}
+
+RecvView::Pixels RecvView::PixelsOf(QPainter& painter, const QRegion& region) const {
+    // Only where the painter draws straight into an image, one device pixel per pixel and
+    // shifted by whole pixels, and the paint is clipped to one rectangle.
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!copiesGlyphs_ || engine->type() != QPaintEngine::Raster || !device ||
+        device->devType() != QInternal::Image || region.rectCount() != 1) {
+        return Pixels();
+    }
+    const QImage& image = *static_cast<QImage*>(device);
+    const QTransform& transform = painter.deviceTransform();
+    const QPoint shift(qRound(transform.dx()), qRound(transform.dy()));
+    if (image.depth() != 32 || image.devicePixelRatio() != 1.0 ||
+        (image.format() != QImage::Format_RGB32 &&
+         image.format() != QImage::Format_ARGB32_Premultiplied &&
+         image.format() != QImage::Format_ARGB32) ||
+        transform.type() > QTransform::TxTranslate || QPointF(shift) != transform.map(QPointF())) {
+        return Pixels();
+    }
+    QRect clip = region.boundingRect() & viewport()->rect() &
+                 QRect(-shift, image.size());  // in the viewport's pixels
+    for (const QRegion& more : {engine->systemClip().translated(-shift),
+                                painter.hasClipping() ? painter.clipRegion() : QRegion()}) {
+        if (more.rectCount() > 1) {
+            return Pixels();
+        }
+        if (!more.isEmpty()) {
+            clip &= more.boundingRect();
+        }
+    }
+    Pixels pixels;
+    // The painter writes to the same memory as it draws; taking it must not copy the image.
+    pixels.bits =
+        const_cast<uchar*>(image.constBits()) + shift.y() * image.bytesPerLine() + shift.x() * 4;
+    pixels.stride = image.bytesPerLine();
+    pixels.clip = clip;
+    return pixels;
+}
+
+QPalette::ColorGroup RecvView::ColorGroup() const {
+    return !isEnabled() ? QPalette::Disabled
+                        : (isActiveWindow() ? QPalette::Active : QPalette::Inactive);
+}
+
+void RecvView::PaintRows(QPainter& painter, const Pixels& pixels) {
+    const QPalette::ColorGroup group = ColorGroup();
     const QPalette& pal = palette();
     const int selStart = SelectionStart();
     const int selEnd = SelectionEnd();
+    if (pixels.bits) {
+        const QRgb ink = pal.color(group, QPalette::Text).rgba();
+        const QRgb paper = pal.color(group, QPalette::Base).rgba();
+        if (ink != tileInk_ || paper != tilePaper_) {
+            tileInk_ = ink;
+            tilePaper_ = paper;
+            ClearTiles();
+        }
+    }
+    // The tiles of a character take about 0.2 ms to build: a paint builds those of two and
+    // blends the others meanwhile.
+    int budget = 2;
 
     // One batch per font for plain and one for selected glyphs: a handful of draw calls for
-    // the whole view, with no text layout at all.
+    // the glyphs not copied, with no text layout at all.
     std::vector<GlyphBatch> batches[2];
     const std::vector<RowRef> rows = RowsFrom(verticalScrollBar()->value(), VisibleRows() + 1);
     int y = kMargin;
     for (const RowRef& r : rows) {
         const QString& text = shown_[r.line].text;
         const int rowPos = r.lineOffset + r.begin;
+        // Copies would cover the selection's colour, so selected rows are drawn by blending.
+        const bool copies = pixels.bits && (selStart == selEnd || selEnd <= rowPos ||
+                                            selStart >= rowPos + r.end - r.begin);
+        int inkRight = std::numeric_limits<int>::min();  // of the glyphs drawn so far in this row
         double x = 0;
         double selFrom = -1;
         double selTo = -1;
@@ -459,12 +580,38 @@ void RecvView::paintEvent(QPaintEvent*) {
                 selTo = x + w;
             }
             if (g && g->font >= 0) {
-                std::vector<GlyphBatch>& b = batches[selected ? 1 : 0];
-                if (b.size() < fonts_.size()) {
-                    b.resize(fonts_.size());
+                const double penX = kMargin + x;
+                const Tile* t = nullptr;
+                if (copies) {
+                    // Where the painter puts it: a whole pixel and 64ths of one.
+                    const int fixed = static_cast<int>(penX * 64);
+                    t = TileFor(ch, *g, fixed & 63, budget);
+                    if (t && t->width < 0) {
+                        t = nullptr;
+                    }
+                    const int left = t ? (fixed >> 6) + t->left : 0;
+                    const int top = y + ascent_ + (t ? t->top : 0);
+                    // Only a box of its own: no ink of this row's glyphs before it, and none
+                    // of the rows above or below, which are drawn apart. A glyph blended
+                    // instead keeps the ones it overlaps blended too, in the painter's order.
+                    const bool own =
+                        t && left >= inkRight && top >= y && top + t->height <= y + rowHeight_;
+                    inkRight =
+                        t ? std::max(inkRight, left + t->width) : std::numeric_limits<int>::max();
+                    if (own) {
+                        CopyTile(*t, pixels, left, top);
+                    } else {
+                        t = nullptr;
+                    }
                 }
-                b[g->font].indexes.append(g->index);
-                b[g->font].positions.append(QPointF(kMargin + x, y + ascent_));
+                if (!t) {
+                    std::vector<GlyphBatch>& b = batches[selected ? 1 : 0];
+                    if (b.size() < fonts_.size()) {
+                        b.resize(fonts_.size());
+                    }
+                    b[g->font].indexes.append(g->index);
+                    b[g->font].positions.append(QPointF(penX, y + ascent_));
+                }
             }
             x += w;
         }
@@ -480,6 +627,89 @@ void RecvView::paintEvent(QPaintEvent*) {
     for (size_t f = 0; f < batches[1].size(); ++f) {
         DrawBatch(painter, fonts_[f], batches[1][f], pal.color(group, QPalette::HighlightedText));
     }
+}
+
+const RecvView::GlyphTiles* RecvView::LoadTiles(QChar ch, const Glyph& g, int& budget) {
+    const char16_t u = ch.unicode();
+    GlyphTiles* t = nullptr;
+    if (u < 256) {
+        t = &latinTiles_[u];
+    } else {
+        auto it = otherTiles_.find(u);
+        if (it != otherTiles_.end()) {
+            return &*it;
+        }
+        if (budget <= 0) {
+            return nullptr;
+        }
+        t = &otherTiles_[u];
+    }
+    if (t->built) {
+        return t;
+    }
+    if (budget <= 0) {
+        return nullptr;
+    }
+    --budget;
+    // The glyph alone on the paper at each offset, drawn as the view draws it, side by side
+    // with room for ink that reaches past its cell; each tile keeps the box its ink changed.
+    const int pad = rowHeight_;
+    const int cell = static_cast<int>(std::ceil(g.advance)) + 2 * pad;
+    QImage image(cell * 64, rowHeight_ + 2 * pad, QImage::Format_RGB32);
+    image.fill(tilePaper_);
+    {
+        QPainter painter(&image);
+        GlyphBatch batch;
+        for (int offset = 0; offset < 64; ++offset) {
+            batch.indexes.append(g.index);
+            batch.positions.append(QPointF(offset * cell + pad + offset / 64.0, pad + ascent_));
+        }
+        DrawBatch(painter, fonts_[g.font], batch, QColor::fromRgba(tileInk_));
+    }
+    for (int offset = 0; offset < 64; ++offset) {
+        const int x0 = offset * cell;
+        int left = cell;
+        int right = 0;
+        int top = image.height();
+        int bottom = 0;
+        for (int row = 0; row < image.height(); ++row) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(row)) + x0;
+            for (int col = 0; col < cell; ++col) {
+                if (line[col] != tilePaper_) {
+                    left = std::min(left, col);
+                    right = std::max(right, col + 1);
+                    top = std::min(top, row);
+                    bottom = std::max(bottom, row + 1);
+                }
+            }
+        }
+        Tile tile;
+        if (left == 0 || right == cell) {
+            tile.width = -1;  // ink up to the edge may go on past it: blended instead
+        } else if (right > left) {
+            tile.left = left - pad;
+            tile.top = top - pad - ascent_;
+            tile.width = right - left;
+            tile.height = bottom - top;
+            tile.pixels.reserve(static_cast<size_t>(tile.width) * static_cast<size_t>(tile.height));
+            for (int row = top; row < bottom; ++row) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(row)) + x0;
+                tile.pixels.insert(tile.pixels.end(), line + left, line + right);
+            }
+        }
+        const auto same = [&tile](const Tile& other) {
+            return other.left == tile.left && other.top == tile.top && other.width == tile.width &&
+                   other.pixels == tile.pixels;
+        };
+        auto found = std::find_if(t->tiles.begin(), t->tiles.end(), same);
+        if (found == t->tiles.end()) {
+            t->tiles.push_back(std::move(tile));
+            found = t->tiles.end() - 1;
+        }
+        t->tileAt[offset] = static_cast<quint8>(found - t->tiles.begin());
+    }
+    t->built = true;
+    return t;
 }
 
 void RecvView::scrollContentsBy(int, int) {

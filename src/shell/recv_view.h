@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QImage>
 #include <QRawFont>
 #include <QTimer>
 
@@ -19,7 +20,8 @@ namespace pv {
 // typed into it (keys and input-method text) instead of inserting it. It paints the lines of
 // the receive model: they change at once, and the view follows them at most 25 times a
 // second. It wraps lines itself and draws only the rows in sight from glyphs looked up once,
-// because a text document laid out and shaped every received line again at each catch-up.
+// because a text document laid out and shaped every received line again at each catch-up,
+// and copies each glyph's pixels from a tile where it can instead of blending it again.
 // Selection with the mouse, copy, select all and its context menu work as in a read-only
 // text editor; positions count characters of toPlainText().
 class RecvView : public QAbstractScrollArea {
@@ -44,6 +46,10 @@ class RecvView : public QAbstractScrollArea {
     QString toPlainText() const;
     // Lines shown, the one in progress included even when empty.
     int LineCount() const { return static_cast<int>(shown_.size()); }
+
+    // Off: every glyph is blended onto the view as it is drawn, as on a high-density screen,
+    // instead of being copied from a tile where nothing else is drawn there; both look the same.
+    void SetCopiesGlyphs(bool on) { copiesGlyphs_ = on; }
 
     void SetSelection(int anchor, int position);
     // Where the mouse would put the end of a selection: the position last set or dragged to.
@@ -88,6 +94,22 @@ class RecvView : public QAbstractScrollArea {
         QString text;
         std::vector<int> rowStarts{0};
     };
+    // A glyph as drawn on the view's paper: the pixels of its ink's bounding box, ready to be
+    // copied instead of blended glyph by glyph.
+    struct Tile {
+        int left = 0;   // of the box, from the whole pixel the pen is in
+        int top = 0;    // of the box, from the baseline
+        int width = 0;  // -1: the glyph is never copied
+        int height = 0;
+        std::vector<QRgb> pixels;
+    };
+    // A character's glyph at each of the 64 offsets within a pixel a pen can have; offsets
+    // the painter draws alike share a tile.
+    struct GlyphTiles {
+        bool built = false;
+        std::array<quint8, 64> tileAt{};
+        std::vector<Tile> tiles;
+    };
     // A row in sight: its line and where it starts and ends in the line.
     struct RowRef {
         int line;
@@ -113,6 +135,28 @@ class RecvView : public QAbstractScrollArea {
     }
     const Glyph& LoadGlyph(QChar ch) const;
     double Advance(QChar ch, double x) const;
+    // The pixels a paint may write to directly: the painter's own image, from the viewport's
+    // origin, and where the paint is clipped to, in the viewport's pixels.
+    struct Pixels {
+        uchar* bits = nullptr;  // none: every glyph is drawn by the painter
+        qsizetype stride = 0;
+        QRect clip;
+    };
+    Pixels PixelsOf(QPainter& painter, const QRegion& region) const;
+    // Draws the rows in sight. Glyphs with nothing else drawn over their box are copied from
+    // tiles into `pixels` when it has any; the others are blended by the painter.
+    void PaintRows(QPainter& painter, const Pixels& pixels);
+    QPalette::ColorGroup ColorGroup() const;
+    // The tile, or null when it is not built yet and this paint may build no more.
+    const Tile* TileFor(QChar ch, const Glyph& g, int offset, int& budget) {
+        const char16_t u = ch.unicode();
+        const GlyphTiles* t =
+            u < 256 && latinTiles_[u].built ? &latinTiles_[u] : LoadTiles(ch, g, budget);
+        return t ? &t->tiles[t->tileAt[offset]] : nullptr;
+    }
+    const GlyphTiles* LoadTiles(QChar ch, const Glyph& g, int& budget);
+    void ClearTiles();
+    static void CopyTile(const Tile& t, const Pixels& pixels, int left, int top);
     int VisibleRows() const;
     std::vector<RowRef> RowsFrom(int firstRow, int count) const;
     int PositionAt(QPoint p) const;
@@ -144,6 +188,12 @@ class RecvView : public QAbstractScrollArea {
     mutable QHash<char16_t, Glyph> others_;
     int rowHeight_ = 1;
     int ascent_ = 0;
+
+    bool copiesGlyphs_ = true;
+    std::array<GlyphTiles, 256> latinTiles_;
+    QHash<char16_t, GlyphTiles> otherTiles_;
+    QRgb tileInk_ = 0;  // the colours the tiles were drawn in
+    QRgb tilePaper_ = 0;
 
     int anchor_ = 0;
     int position_ = 0;

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include <random>
 
 #include "support/wait.h"
+#include "views/receive_model.h"
 #include "views/view_lines.h"
 
 namespace {
@@ -252,6 +255,59 @@ TEST_F(View, DoubleClickSelectsTheWordAndIsReported) {
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell + 8, 8));
     EXPECT_EQ(view.SelectedText(), "42");
     EXPECT_EQ(reports, 1);
+}
+
+// Glyphs copied from tiles look exactly as glyphs blended one by one: every character the
+// text view can show, hex cells and a tab, with and without a selection, in another font and
+// in other colours, while the tiles are still being built and once they all are, in both
+// kinds of image a screen's window is drawn into.
+TEST_F(View, CopiedGlyphsLookAsBlendedOnes) {
+    view.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view.resize(520, 260);
+    QString all;
+    for (int b = 0; b < 256; ++b) {
+        if (b != 13) {
+            all += pv::ReceiveModel::TextCharFor(static_cast<uint8_t>(b));
+        }
+    }
+    lines.Append(all + QStringLiteral("\tafter a tab"));
+    lines.AppendLineEnd();
+    lines.Append(QStringLiteral("0A FF 41 7E 00 ").repeated(20));
+    lines.AppendLineEnd();
+    lines.Append(QStringLiteral("Mixed WWW mmm ___ |||"));
+    view.Flush();
+
+    const auto paint = [&](QImage::Format format) {
+        QImage image(view.viewport()->size(), format);
+        image.fill(Qt::black);
+        view.viewport()->render(&image);
+        return image;
+    };
+    for (int step = 0; step < 4; ++step) {
+        if (step == 0) {
+            const int selected = static_cast<int>(all.size()) + 20;
+            view.SetSelection(selected, selected + 40);
+        } else if (step == 1) {
+            view.SetSelection(5, 5);
+        } else if (step == 2) {
+            QFont font = view.font();
+            font.setPixelSize(QFontInfo(font).pixelSize() + 3);
+            view.setFont(font);
+        } else {
+            QPalette palette = view.palette();
+            palette.setColor(QPalette::Text, QColor(200, 30, 30));
+            palette.setColor(QPalette::Base, QColor(250, 250, 200));
+            view.setPalette(palette);
+        }
+        for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            view.SetCopiesGlyphs(false);
+            const QImage blended = paint(format);
+            view.SetCopiesGlyphs(true);
+            for (int n = 0; n < 100; ++n) {  // the first paints build tiles as they go
+                ASSERT_EQ(paint(format), blended) << "step " << step << ", paint " << n;
+            }
+        }
+    }
 }
 
 }  // namespace
