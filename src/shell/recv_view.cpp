@@ -495,7 +495,7 @@ RecvView::Pixels RecvView::PixelsOf(QPainter& painter, const QRegion& region) co
     // shifted by whole pixels, and the paint is clipped to one rectangle.
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    if (!copiesGlyphs_ || engine->type() != QPaintEngine::Raster || !device ||
+    if (!copiesGlyphs_ || !device || engine->type() != QPaintEngine::Raster ||
         device->devType() != QInternal::Image || region.rectCount() != 1) {
         return Pixels();
     }
@@ -548,9 +548,9 @@ void RecvView::PaintRows(QPainter& painter, const Pixels& pixels) {
             ClearTiles();
         }
     }
-    // The tiles of a character take about 0.2 ms to build: a paint builds those of two and
-    // blends the others meanwhile.
-    int budget = 2;
+    // The tiles of a character take 0.2 to 0.5 ms to build: a paint builds those of one and
+    // blends the others meanwhile, so it never holds up the poll for long.
+    int budget = 1;
 
     // One batch per font for plain and one for selected glyphs: a handful of draw calls for
     // the glyphs not copied, with no text layout at all.
@@ -653,7 +653,8 @@ const RecvView::GlyphTiles* RecvView::LoadTiles(QChar ch, const Glyph& g, int& b
     --budget;
     // The glyph alone on the paper at each offset, drawn as the view draws it, side by side
     // with room for ink that reaches past its cell; each tile keeps the box its ink changed.
-    const int pad = rowHeight_;
+    // Ink that reaches the edge of that room, or the row above or below, is never copied.
+    const int pad = rowHeight_ / 2;
     const int cell = static_cast<int>(std::ceil(g.advance)) + 2 * pad;
     QImage image(cell * 64, rowHeight_ + 2 * pad, QImage::Format_RGB32);
     image.fill(tilePaper_);

@@ -303,7 +303,7 @@ TEST_F(View, CopiedGlyphsLookAsBlendedOnes) {
             view.SetCopiesGlyphs(false);
             const QImage blended = paint(format);
             view.SetCopiesGlyphs(true);
-            for (int n = 0; n < 100; ++n) {  // the first paints build tiles as they go
+            for (int n = 0; n < 150; ++n) {  // the first paints build tiles as they go
                 ASSERT_EQ(paint(format), blended) << "step " << step << ", paint " << n;
             }
         }
