@@ -631,26 +631,20 @@ void RecvView::PaintRows(QPainter& painter, const Pixels& pixels) {
 
 const RecvView::GlyphTiles* RecvView::LoadTiles(QChar ch, const Glyph& g, int& budget) {
     const char16_t u = ch.unicode();
-    GlyphTiles* t = nullptr;
-    if (u < 256) {
-        t = &latinTiles_[u];
-    } else {
+    if (u < 256 && !latinTiles_[u].tiles.empty()) {
+        return &latinTiles_[u];
+    }
+    if (u >= 256) {
         auto it = otherTiles_.find(u);
         if (it != otherTiles_.end()) {
-            return &*it;
+            return &*it;  // only built characters are ever added
         }
-        if (budget <= 0) {
-            return nullptr;
-        }
-        t = &otherTiles_[u];
-    }
-    if (t->built) {
-        return t;
     }
     if (budget <= 0) {
         return nullptr;
     }
     --budget;
+    GlyphTiles* t = u < 256 ? &latinTiles_[u] : &otherTiles_[u];
     // The glyph alone on the paper at each offset, drawn as the view draws it, side by side
     // with room for ink that reaches past its cell; each tile keeps the box its ink changed.
     // Ink that reaches the edge of that room, or the row above or below, is never copied.
@@ -709,7 +703,6 @@ const RecvView::GlyphTiles* RecvView::LoadTiles(QChar ch, const Glyph& g, int& b
         }
         t->tileAt[offset] = static_cast<quint8>(found - t->tiles.begin());
     }
-    t->built = true;
     return t;
 }
 

@@ -104,9 +104,8 @@ class RecvView : public QAbstractScrollArea {
         std::vector<QRgb> pixels;
     };
     // A character's glyph at each of the 64 offsets within a pixel a pen can have; offsets
-    // the painter draws alike share a tile.
+    // the painter draws alike share a tile. No tiles: not built yet.
     struct GlyphTiles {
-        bool built = false;
         std::array<quint8, 64> tileAt{};
         std::vector<Tile> tiles;
     };
@@ -151,7 +150,7 @@ class RecvView : public QAbstractScrollArea {
     const Tile* TileFor(QChar ch, const Glyph& g, int offset, int& budget) {
         const char16_t u = ch.unicode();
         const GlyphTiles* t =
-            u < 256 && latinTiles_[u].built ? &latinTiles_[u] : LoadTiles(ch, g, budget);
+            u < 256 && !latinTiles_[u].tiles.empty() ? &latinTiles_[u] : LoadTiles(ch, g, budget);
         return t ? &t->tiles[t->tileAt[offset]] : nullptr;
     }
     const GlyphTiles* LoadTiles(QChar ch, const Glyph& g, int& budget);
