@@ -581,30 +581,7 @@ void RecvView::PaintRows(QPainter& painter, const Pixels& pixels) {
             }
             if (g && g->font >= 0) {
                 const double penX = kMargin + x;
-                const Tile* t = nullptr;
-                if (copies) {
-                    // Where the painter puts it: a whole pixel and 64ths of one.
-                    const int fixed = static_cast<int>(penX * 64);
-                    t = TileFor(ch, *g, fixed & 63, budget);
-                    if (t && t->width < 0) {
-                        t = nullptr;
-                    }
-                    const int left = t ? (fixed >> 6) + t->left : 0;
-                    const int top = y + ascent_ + (t ? t->top : 0);
-                    // Only a box of its own: no ink of this row's glyphs before it, and none
-                    // of the rows above or below, which are drawn apart. A glyph blended
-                    // instead keeps the ones it overlaps blended too, in the painter's order.
-                    const bool own =
-                        t && left >= inkRight && top >= y && top + t->height <= y + rowHeight_;
-                    inkRight =
-                        t ? std::max(inkRight, left + t->width) : std::numeric_limits<int>::max();
-                    if (own) {
-                        CopyTile(*t, pixels, left, top);
-                    } else {
-                        t = nullptr;
-                    }
-                }
-                if (!t) {
+                if (!copies || !CopyGlyph(ch, *g, penX, y, pixels, inkRight, budget)) {
                     std::vector<GlyphBatch>& b = batches[selected ? 1 : 0];
                     if (b.size() < fonts_.size()) {
                         b.resize(fonts_.size());
@@ -627,6 +604,28 @@ void RecvView::PaintRows(QPainter& painter, const Pixels& pixels) {
     for (size_t f = 0; f < batches[1].size(); ++f) {
         DrawBatch(painter, fonts_[f], batches[1][f], pal.color(group, QPalette::HighlightedText));
     }
+}
+
+bool RecvView::CopyGlyph(QChar ch, const Glyph& g, double penX, int y, const Pixels& pixels,
+                         int& inkRight, int& budget) {
+    // Where the painter puts it: a whole pixel and 64ths of one.
+    const int fixed = static_cast<int>(penX * 64);
+    const Tile* t = TileFor(ch, g, fixed & 63, budget);
+    if (!t || t->width < 0) {
+        inkRight = std::numeric_limits<int>::max();  // ink unknown: the rest of the row blends
+        return false;
+    }
+    const int left = (fixed >> 6) + t->left;
+    const int top = y + ascent_ + t->top;
+    // Only a box of its own: no ink of this row's glyphs before it, and none of the rows above
+    // or below, which are drawn apart. A glyph blended instead keeps the ones it overlaps
+    // blended too, in the painter's order.
+    const bool own = left >= inkRight && top >= y && top + t->height <= y + rowHeight_;
+    inkRight = std::max(inkRight, left + t->width);
+    if (own) {
+        CopyTile(*t, pixels, left, top);
+    }
+    return own;
 }
 
 const RecvView::GlyphTiles* RecvView::LoadTiles(QChar ch, const Glyph& g, int& budget) {

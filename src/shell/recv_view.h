@@ -155,6 +155,10 @@ class RecvView : public QAbstractScrollArea {
     }
     const GlyphTiles* LoadTiles(QChar ch, const Glyph& g, int& budget);
     void ClearTiles();
+    // Copies the glyph's tile for a pen at penX on the row at y when its box is its own, and
+    // says whether it did; inkRight is how far the ink of the row's glyphs reaches so far.
+    bool CopyGlyph(QChar ch, const Glyph& g, double penX, int y, const Pixels& pixels,
+                   int& inkRight, int& budget);
     static void CopyTile(const Tile& t, const Pixels& pixels, int left, int top);
     int VisibleRows() const;
     std::vector<RowRef> RowsFrom(int firstRow, int count) const;
