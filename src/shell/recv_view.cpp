@@ -548,9 +548,9 @@ void RecvView::PaintRows(QPainter& painter, const Pixels& pixels) {
             ClearTiles();
         }
     }
-    // The tiles of a character take 0.2 to 0.5 ms to build: a paint builds those of one and
-    // blends the others meanwhile, so it never holds up the poll for long.
-    int budget = 1;
+    // The tiles of a character take 0.2 to 0.5 ms to build: a paint builds a few and blends
+    // the others meanwhile, so it never holds up the poll for long.
+    BuildBudget budget;
 
     // One batch per font for plain and one for selected glyphs: a handful of draw calls for
     // the glyphs not copied, with no text layout at all.
@@ -607,7 +607,7 @@ void RecvView::PaintRows(QPainter& painter, const Pixels& pixels) {
 }
 
 bool RecvView::CopyGlyph(QChar ch, const Glyph& g, double penX, int y, const Pixels& pixels,
-                         int& inkRight, int& budget) {
+                         int& inkRight, BuildBudget& budget) {
     // Where the painter puts it: a whole pixel and 64ths of one.
     const int fixed = static_cast<int>(penX * 64);
     const Tile* t = TileFor(ch, g, fixed & 63, budget);
@@ -628,7 +628,16 @@ bool RecvView::CopyGlyph(QChar ch, const Glyph& g, double penX, int y, const Pix
     return own;
 }
 
-const RecvView::GlyphTiles* RecvView::LoadTiles(QChar ch, const Glyph& g, int& budget) {
+bool RecvView::BuildBudget::Take() {
+    if (!spent_.isValid()) {
+        spent_.start();
+        return true;
+    }
+    over_ = over_ || spent_.nsecsElapsed() >= 500000;
+    return !over_;
+}
+
+const RecvView::GlyphTiles* RecvView::LoadTiles(QChar ch, const Glyph& g, BuildBudget& budget) {
     const char16_t u = ch.unicode();
     if (u < 256 && !latinTiles_[u].tiles.empty()) {
         return &latinTiles_[u];
@@ -639,10 +648,9 @@ const RecvView::GlyphTiles* RecvView::LoadTiles(QChar ch, const Glyph& g, int& b
             return &*it;  // only built characters are ever added
         }
     }
-    if (budget <= 0) {
+    if (!budget.Take()) {
         return nullptr;
     }
-    --budget;
     GlyphTiles* t = u < 256 ? &latinTiles_[u] : &otherTiles_[u];
     // The glyph alone on the paper at each offset, drawn as the view draws it, side by side
     // with room for ink that reaches past its cell; each tile keeps the box its ink changed.

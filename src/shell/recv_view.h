@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QRawFont>
@@ -146,19 +147,29 @@ class RecvView : public QAbstractScrollArea {
     // tiles into `pixels` when it has any; the others are blended by the painter.
     void PaintRows(QPainter& painter, const Pixels& pixels);
     QPalette::ColorGroup ColorGroup() const;
+    // How long one paint may spend building tiles: the first build always goes ahead, so
+    // a slow machine still makes progress, and later ones only within half a millisecond.
+    class BuildBudget {
+      public:
+        bool Take();
+
+      private:
+        QElapsedTimer spent_;
+        bool over_ = false;
+    };
     // The tile, or null when it is not built yet and this paint may build no more.
-    const Tile* TileFor(QChar ch, const Glyph& g, int offset, int& budget) {
+    const Tile* TileFor(QChar ch, const Glyph& g, int offset, BuildBudget& budget) {
         const char16_t u = ch.unicode();
         const GlyphTiles* t =
             u < 256 && !latinTiles_[u].tiles.empty() ? &latinTiles_[u] : LoadTiles(ch, g, budget);
         return t ? &t->tiles[t->tileAt[offset]] : nullptr;
     }
-    const GlyphTiles* LoadTiles(QChar ch, const Glyph& g, int& budget);
+    const GlyphTiles* LoadTiles(QChar ch, const Glyph& g, BuildBudget& budget);
     void ClearTiles();
     // Copies the glyph's tile for a pen at penX on the row at y when its box is its own, and
     // says whether it did; inkRight is how far the ink of the row's glyphs reaches so far.
     bool CopyGlyph(QChar ch, const Glyph& g, double penX, int y, const Pixels& pixels,
-                   int& inkRight, int& budget);
+                   int& inkRight, BuildBudget& budget);
     static void CopyTile(const Tile& t, const Pixels& pixels, int left, int top);
     int VisibleRows() const;
     std::vector<RowRef> RowsFrom(int firstRow, int count) const;
