@@ -220,28 +220,25 @@ size_t SerialLink::Poll(uint8_t* buffer) {
     if (fd_ < 0) {
         return 0;
     }
-    int waiting = 0;
-    if (::ioctl(fd_, FIONREAD, &waiting) != 0) {
+    // The port never blocks, so one read takes what has arrived, up to a poll's share; a
+    // larger backlog stays queued for the next polls: every byte the device sent is shown.
+    const ssize_t n = ::read(fd_, buffer, kSerialPollMax);
+    if (n > 0) {
+        return static_cast<size_t>(n);
+    }
+    if (n < 0 && errno == EIO) {
         // A device that went away (an adapter pulled, the far end of a pty closed) is hung up
         // by the kernel, which then answers every request with EIO.
-        if (errno == EIO) {
-            hungUp_ = true;
-        }
+        hungUp_ = true;
         return 0;
     }
-    if (waiting <= 0) {
-        // Woken with nothing to take: a hung-up line says so in its poll flags. Polls that
-        // bring data never get here, so a stream pays nothing for the check.
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP)) {
-            hungUp_ = true;
-        }
-        return 0;
+    // Woken with nothing to take: a hung-up line says so in its poll flags. Polls that bring
+    // data never get here, so a stream pays nothing for the check.
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP)) {
+        hungUp_ = true;
     }
-    // A larger backlog stays queued for the next polls: every byte the device sent is shown.
-    const size_t take = std::min(static_cast<size_t>(waiting), kSerialPollMax);
-    ssize_t n = ::read(fd_, buffer, take);
-    return n > 0 ? static_cast<size_t>(n) : 0;
+    return 0;
 }
 
 }  // namespace pv
