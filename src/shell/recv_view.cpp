@@ -502,7 +502,7 @@ RecvView::Pixels RecvView::PixelsOf(QPainter& painter, const QRegion& region) co
     const QImage& image = *static_cast<QImage*>(device);
     const QTransform& transform = painter.deviceTransform();
     const QPoint shift(qRound(transform.dx()), qRound(transform.dy()));
-    if (image.depth() != 32 || image.devicePixelRatio() != 1.0 ||
+    if (image.devicePixelRatio() != 1.0 ||
         (image.format() != QImage::Format_RGB32 &&
          image.format() != QImage::Format_ARGB32_Premultiplied &&
          image.format() != QImage::Format_ARGB32) ||
@@ -638,10 +638,7 @@ bool RecvView::BuildBudget::Take() {
 }
 
 const RecvView::GlyphTiles* RecvView::LoadTiles(QChar ch, const Glyph& g, BuildBudget& budget) {
-    const char16_t u = ch.unicode();
-    if (u < 256 && !latinTiles_[u].tiles.empty()) {
-        return &latinTiles_[u];
-    }
+    const char16_t u = ch.unicode();  // a built one below 256 never gets here
     if (u >= 256) {
         auto it = otherTiles_.find(u);
         if (it != otherTiles_.end()) {

@@ -164,6 +164,7 @@ class RecvView : public QAbstractScrollArea {
             u < 256 && !latinTiles_[u].tiles.empty() ? &latinTiles_[u] : LoadTiles(ch, g, budget);
         return t ? &t->tiles[t->tileAt[offset]] : nullptr;
     }
+    // Builds a character's tiles, or finds those of one above 256.
     const GlyphTiles* LoadTiles(QChar ch, const Glyph& g, BuildBudget& budget);
     void ClearTiles();
     // Copies the glyph's tile for a pen at penX on the row at y when its box is its own, and
