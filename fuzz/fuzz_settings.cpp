@@ -10,7 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "shell/settings_store.h"
+#include "app/settings_store.h"
 
 namespace {
 

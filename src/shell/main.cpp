@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "command_line.h"
+#include "app/command_line.h"
 #include "tfrmmodule.h"
 
 namespace {

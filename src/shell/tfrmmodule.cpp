@@ -27,10 +27,10 @@
 
 #include <algorithm>
 
+#include "app/open_failure_text.h"
 #include "lang/captions.h"
 #include "lang/language_font.h"
 #include "lang/languages.h"
-#include "open_failure_text.h"
 #include "port_combo.h"
 #include "recv_view.h"
 #include "views/send_composer.h"

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
+#include "app/port_list.h"
+#include "app/settings_store.h"
 #include "lang/languages.h"
 #include "links/link.h"
 #include "links/net_link.h"
 #include "links/serial_link.h"
 #include "log_dialog.h"
-#include "port_list.h"
-#include "settings_store.h"
 #include "views/poll_gate.h"
 #include "views/receive_model.h"
 #include "views/session_log.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/command_line.h"
 #include "lang/captions.h"
-#include "shell/command_line.h"
 
 namespace {
 
