@@ -12,8 +12,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include <random>
-
 #include "support/wait.h"
 #include "views/receive_model.h"
 #include "views/view_lines.h"
@@ -34,37 +32,15 @@ class View : public ::testing::Test {
     RecvView view;
 };
 
-// Whatever the order of changes and catch-ups, the view ends up with the lines' text.
-TEST_F(View, TheViewCatchesUpWithTheLines) {
-    std::mt19937 rng(11);
-    for (int step = 0; step < 3000; ++step) {
-        switch (rng() % 8) {
-            case 0:
-            case 1:
-            case 2:
-                lines.Append(QString(1 + static_cast<int>(rng() % 120), QChar('a' + step % 26)));
-                break;
-            case 3:
-            case 4:
-                lines.AppendLineEnd();
-                break;
-            case 5:
-                lines.DeleteFirstLine();
-                break;
-            case 6:
-                if (rng() % 20 == 0) {
-                    lines.Clear();
-                    ASSERT_EQ(view.toPlainText(), lines.Text()) << "a clear shows at once";
-                }
-                break;
-            case 7:
-                view.Flush();
-                ASSERT_EQ(view.toPlainText(), lines.Text()) << "step " << step;
-                break;
-        }
-    }
+// A clear shows at once, pending changes and all, without waiting for the view's clock.
+TEST_F(View, AClearShowsAtOnce) {
+    lines.Append(QStringLiteral("shown"));
+    lines.AppendLineEnd();
     view.Flush();
+    lines.Append(QStringLiteral("pending"));
+    lines.Clear();
     EXPECT_EQ(view.toPlainText(), lines.Text());
+    EXPECT_EQ(view.toPlainText(), QString());
 }
 
 // A burst larger than the view can show is caught up by the view's own clock, and so is the

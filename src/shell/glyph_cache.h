@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
+
+#include <array>
+#include <vector>
+
+class QColor;
+class QPainter;
+
+namespace pv {
+
+// The glyph of every character a receive view draws, looked up once per character and font
+// (fallback fonts included, as text layout picks them) and then read for every character
+// drawn, so a paint needs no text layout at all.
+class GlyphCache {
+  public:
+    static constexpr int kNotLoaded = -1;
+    static constexpr int kNothingToDraw = -2;
+    struct Glyph {
+        int font = kNotLoaded;  // index into the fonts, or one of the two above
+        quint32 index = 0;
+        double advance = 0;
+    };
+
+    // Forgets every glyph: they are looked up in `font` from now on.
+    void Load(const QFont& font);
+    const Glyph& GlyphFor(QChar ch) {
+        const char16_t u = ch.unicode();
+        return u < 256 && latin_[u].font != kNotLoaded ? latin_[u] : LoadGlyph(ch);
+    }
+    const QRawFont& Font(int index) const { return fonts_[static_cast<size_t>(index)]; }
+    size_t FontCount() const { return fonts_.size(); }
+    int RowHeight() const { return rowHeight_; }
+    int Ascent() const { return ascent_; }
+
+    // Loads the fonts and glyphs of every character the text view can show and draws each,
+    // off screen: loading fallback fonts and rendering glyphs the first time takes long enough
+    // to hold up the poll.
+    void WarmUp();
+
+  private:
+    const Glyph& LoadGlyph(QChar ch);
+
+    QFont font_;
+    std::vector<QRawFont> fonts_;
+    std::array<Glyph, 256> latin_{};
+    QHash<char16_t, Glyph> others_;
+    int rowHeight_ = 1;
+    int ascent_ = 0;
+};
+
+// Glyphs of one font and one colour, drawn with one call.
+struct GlyphBatch {
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+};
+
+// Draws the batch and empties it.
+void DrawBatch(QPainter& painter, const QRawFont& font, GlyphBatch& batch, const QColor& colour);
+
+}  // namespace pv
