@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "open_failure.h"
 
@@ -13,17 +15,43 @@ enum LinkKind : uint8_t { kSerialLink = 0, kNetLink = 1 };
 // Largest block a single poll hands to the receive views.
 constexpr size_t kPollBufferSize = 1024;
 
-// What both link kinds offer the window once open. Opening differs per kind, so it is
-// not part of this interface. No operation reports an error to the user: the window
-// learns whether an open succeeded, why it did not, and whether a poll brought bytes.
+// What to open: a serial port with its line settings, or an IPv4 address and TCP port. The
+// texts are as typed (8-bit, locale encoding); the link reads them when it opens.
+struct LinkTarget {
+    LinkKind kind = kSerialLink;
+    std::string portName;      // serial
+    std::string lineSettings;  // serial, such as "115200,n,8,1"
+    std::string address;       // TCP
+    std::string tcpPort;       // TCP
+};
+
+// How far StartOpen got.
+enum class OpenStep : uint8_t {
+    Opened,   // the link is open
+    Failed,   // LastOpenFailure says why
+    Pending,  // still under way: FinishOpen once Fd() turns writable, GiveUpOpen after OpenBound()
+};
+
+// What both link kinds offer. No operation reports an error to the user: the caller learns
+// whether an open succeeded, why it did not, and whether a poll brought bytes.
 class Link {
   public:
     virtual ~Link() = default;
 
+    // Starts opening `target` (whose kind is this link's) without waiting on the network. A
+    // serial port is opened or refused at once; a connect may stay Pending.
+    virtual OpenStep StartOpen(const LinkTarget& target) = 0;
+    // A Pending open whose descriptor turned writable: ends it either way.
+    virtual OpenStep FinishOpen() { return OpenStep::Failed; }
+    // A Pending open that ran out of time: fails it and releases the descriptor.
+    virtual void GiveUpOpen() {}
+    // How long a Pending open may take.
+    virtual std::chrono::milliseconds OpenBound() const { return std::chrono::milliseconds(0); }
+
     virtual bool IsOpen() const = 0;
     // Why the last open failed; kind None after a successful one.
     virtual const OpenFailure& LastOpenFailure() const = 0;
-    // Releases the device or socket. Harmless when nothing is open.
+    // Releases the device or socket, an open under way included. Harmless when nothing is open.
     virtual void Close() = 0;
     // Sends every byte of the block, in order, of any length. Sends nothing while closed.
     virtual void Write(const uint8_t* data, size_t length) = 0;
@@ -31,7 +59,8 @@ class Link {
     // kPollBufferSize bytes) and returns how many bytes that was; 0 means nothing to show.
     virtual size_t Poll(uint8_t* buffer) = 0;
     // The descriptor that turns readable when a poll has something to take (or the line
-    // has failed); -1 while closed.
+    // has failed); while an open is Pending, the one that turns writable when it ends; -1
+    // while closed.
     virtual int Fd() const = 0;
     // True once a poll found that nothing more can ever arrive (the peer ended the stream or
     // the connection failed, the device went away), until the link is opened again. The

@@ -20,9 +20,9 @@ bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Waits for a non-blocking connect to finish within `timeout`; 0 when it succeeded, otherwise
-// the reason as an errno (ETIMEDOUT when the bound ran out).
-int FinishConnect(int fd, std::chrono::milliseconds timeout) {
+// Waits up to `timeout` for a connect under way to end, either way; 0 when it did, otherwise
+// ETIMEDOUT or the reason the wait failed, as an errno.
+int WaitForConnect(int fd, std::chrono::milliseconds timeout) {
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -38,17 +38,8 @@ int FinishConnect(int fd, std::chrono::milliseconds timeout) {
         if (r < 0) {
             return errno;
         }
-        if (r == 0) {
-            return ETIMEDOUT;
-        }
-        break;
+        return r == 0 ? ETIMEDOUT : 0;
     }
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
-        return errno;
-    }
-    return error;
 }
 
 OpenFailure ConnectFailure(int error, const std::string& ip, uint16_t port,
@@ -119,50 +110,104 @@ NetLink::~NetLink() {
 }
 
 bool NetLink::Open(const std::string& ip, const std::string& port) {
+    LinkTarget target;
+    target.kind = kNetLink;
+    target.address = ip;
+    target.tcpPort = port;
+    OpenStep step = StartOpen(target);
+    while (step == OpenStep::Pending) {
+        const int error = WaitForConnect(sock_, connectTimeout_);
+        if (error == ETIMEDOUT) {
+            GiveUpOpen();
+            return false;
+        }
+        step = error == 0 ? FinishOpen() : Fail(error);
+    }
+    return step == OpenStep::Opened;
+}
+
+OpenStep NetLink::StartOpen(const LinkTarget& target) {
+    Close();
     failure_ = OpenFailure{};
+    const std::string& ip = target.address;
     uint32_t address = ParseNetAddress(ip);
     // inet_addr answers an unreadable text with the broadcast address: only the text that
     // really names it may go on to a connect.
     if (address == INADDR_NONE && ip != "255.255.255.255") {
         failure_.kind = OpenFailure::Kind::BadAddress;
         failure_.address = ip;
-        return false;
+        return OpenStep::Failed;
     }
+    address_ = ip;
+    port_ = ParseNetPort(target.tcpPort);
+    connectStarted_ = std::chrono::steady_clock::now();
 
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         failure_.kind = OpenFailure::Kind::System;
         failure_.error = errno;
         failure_.address = ip;
-        failure_.port = ParseNetPort(port);
-        return false;
+        failure_.port = port_;
+        return OpenStep::Failed;
     }
+    sock_ = fd;
+    hungUp_ = false;
 
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = address;
-    to.sin_port = htons(ParseNetPort(port));
-
-    const auto started = std::chrono::steady_clock::now();
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        // EINTR leaves the connect going on in the background, just like EINPROGRESS.
-        int error = errno;
-        if (error == EINPROGRESS || error == EINTR) {
-            error = FinishConnect(fd, connectTimeout_);
-        }
-        if (error != 0) {
-            // The bound when it ran out, or the time the system gave up by itself.
-            const auto waited =
-                std::min(connectTimeout_, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now() - started));
-            failure_ = ConnectFailure(error, ip, ntohs(to.sin_port), waited);
-            ::close(fd);
-            return false;
-        }
+    to.sin_port = htons(port_);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
+        return OpenStep::Opened;
     }
-    sock_ = fd;
-    hungUp_ = false;
-    return true;
+    // EINTR leaves the connect going on in the background, just like EINPROGRESS.
+    const int error = errno;
+    if (error == EINPROGRESS || error == EINTR) {
+        connecting_ = true;
+        return OpenStep::Pending;
+    }
+    return Fail(error);
+}
+
+OpenStep NetLink::FinishOpen() {
+    if (!connecting_) {
+        return IsOpen() ? OpenStep::Opened : OpenStep::Failed;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(sock_, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        // Writable with no error can still be a connect that has not ended (a spurious wake):
+        // only a connected socket has a peer.
+        sockaddr_in peer{};
+        socklen_t peerSize = sizeof peer;
+        if (::getpeername(sock_, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
+            return errno == ENOTCONN ? OpenStep::Pending : Fail(errno);
+        }
+        connecting_ = false;
+        return OpenStep::Opened;
+    }
+    return Fail(error);
+}
+
+void NetLink::GiveUpOpen() {
+    if (connecting_) {
+        Fail(ETIMEDOUT);
+        // The bound ran out, whatever a coarse clock measured.
+        failure_.waitedMs = static_cast<long>(connectTimeout_.count());
+    }
+}
+
+OpenStep NetLink::Fail(int error) {
+    // The bound when it ran out, or the time the system gave up by itself.
+    const auto waited =
+        std::min(connectTimeout_, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - connectStarted_));
+    failure_ = ConnectFailure(error, address_, port_, waited);
+    Close();
+    return OpenStep::Failed;
 }
 
 void NetLink::Close() {
@@ -170,18 +215,19 @@ void NetLink::Close() {
         ::close(sock_);
         sock_ = -1;
     }
+    connecting_ = false;
     hungUp_ = false;
 }
 
 void NetLink::Write(const uint8_t* data, size_t length) {
-    if (sock_ < 0 || length == 0) {
+    if (!IsOpen() || length == 0) {
         return;
     }
     WriteAll(sock_, data, length, true);
 }
 
 size_t NetLink::Poll(uint8_t* buffer) {
-    if (sock_ < 0) {
+    if (!IsOpen()) {
         return 0;
     }
     pollfd p{sock_, POLLIN, 0};

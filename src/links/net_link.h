@@ -23,8 +23,13 @@ class NetLink : public Link {
 
     // Connects, blocking the caller up to the connect bound; a refused connection fails at once.
     bool Open(const std::string& ip, const std::string& port);
+    // Starts a connect to `target.address`:`target.tcpPort` that the caller sees through.
+    OpenStep StartOpen(const LinkTarget& target) override;
+    OpenStep FinishOpen() override;
+    void GiveUpOpen() override;
+    std::chrono::milliseconds OpenBound() const override { return connectTimeout_; }
 
-    bool IsOpen() const override { return sock_ >= 0; }
+    bool IsOpen() const override { return sock_ >= 0 && !connecting_; }
     const OpenFailure& LastOpenFailure() const override { return failure_; }
     void Close() override;
     void Write(const uint8_t* data, size_t length) override;
@@ -37,8 +42,14 @@ class NetLink : public Link {
     bool HungUp() const override { return hungUp_; }
 
   private:
+    OpenStep Fail(int error);
+
     int sock_ = -1;
+    bool connecting_ = false;  // sock_ is a connect under way
     bool hungUp_ = false;
+    std::string address_;  // of the connect under way, for its failure
+    uint16_t port_ = 0;
+    std::chrono::steady_clock::time_point connectStarted_;
     std::chrono::milliseconds connectTimeout_{21000};
     OpenFailure failure_;
 };

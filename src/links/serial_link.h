@@ -33,6 +33,10 @@ class SerialLink : public Link {
     // settings text such as "115200,n,8,1". A settings text that cannot be read leaves
     // the port's line settings as they are; the open still succeeds.
     bool Open(const std::string& name, const std::string& settings);
+    // Opens `target.portName` with `target.lineSettings`; never Pending.
+    OpenStep StartOpen(const LinkTarget& target) override {
+        return Open(target.portName, target.lineSettings) ? OpenStep::Opened : OpenStep::Failed;
+    }
 
     bool IsOpen() const override { return fd_ >= 0; }
     const OpenFailure& LastOpenFailure() const override { return failure_; }
