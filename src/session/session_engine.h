@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "links/link.h"
+#include "links/net_link.h"
+#include "links/serial_link.h"
+#include "views/poll_gate.h"
+#include "views/receive_model.h"
+#include "views/session_log.h"
+
+class QSocketNotifier;
+class QTimer;
+
+namespace pv {
+
+// One session on one link, without a window: it opens the link a target names, polls it on
+// the poll gate's rhythm into the receive model, logs and counts what goes each way, and
+// writes what it is given. A window, the headless runner or a second port each drive one.
+class SessionEngine : public QObject {
+    Q_OBJECT
+  public:
+    explicit SessionEngine(QObject* parent = nullptr);
+    ~SessionEngine() override;
+
+    // Starts opening `target`; opened() or openFailed() tells how it ended, before this returns
+    // when nothing had to be waited for (a serial port, a refused or unreadable address).
+    // A link already open or opening is closed first.
+    void Open(const LinkTarget& target);
+    // Abandons an open under way; nothing is signalled.
+    void CancelOpen();
+    // Stops polling and releases the link. Harmless when nothing is open.
+    void Close();
+    bool IsOpen() const { return open_; }
+    bool IsOpening() const { return opening_; }
+    // The kind of the last target opened; the serial link before any.
+    LinkKind Kind() const { return kind_; }
+    const LinkTarget& Target() const { return target_; }
+    Link& ActiveLink();
+    const OpenFailure& LastOpenFailure() { return ActiveLink().LastOpenFailure(); }
+
+    // Sends every byte on the open link, logged and counted. Sends nothing while closed.
+    void Write(const uint8_t* data, size_t length);
+    // One poll: true when bytes arrived, were logged, counted and shown.
+    bool ReadPort();
+    // The poll cycle's step: one poll, then the trim and one pass of the event loop after a
+    // poll that showed data; a link that can bring nothing more stops the polling.
+    void Tick();
+
+    ReceiveModel& Recv() { return recv_; }
+    SessionLog& Log() { return log_; }
+    PollGate* Gate() { return gate_; }
+    QTimer* Timer() { return timer_; }
+    SerialLink& Serial() { return serial_; }
+    NetLink& Net() { return net_; }
+
+    // Bytes received and sent since the last open (or reset).
+    uint64_t BytesReceived() const { return bytesReceived_; }
+    uint64_t BytesSent() const { return bytesSent_; }
+    void ResetByteCounts();
+
+  signals:
+    void opened();
+    void openFailed(const pv::OpenFailure& failure);
+    // Each poll's bytes, in order, once the log and the receive model have them.
+    void received(const QByteArray& bytes);
+    // The device went away or the peer closed: nothing more can arrive on this link.
+    void hungUp();
+    void logFailed(int error);
+
+  private:
+    void EndOpen(OpenStep step);
+    void OnConnectReady();
+    void OnConnectTimeout();
+    void StopConnect();
+
+    SerialLink serial_;
+    NetLink net_;
+    LinkKind kind_ = kSerialLink;
+    LinkTarget target_;
+    bool open_ = false;
+    bool opening_ = false;
+    QTimer* timer_ = nullptr;
+    PollGate* gate_ = nullptr;
+    QSocketNotifier* connectNotifier_ = nullptr;
+    QTimer* connectBound_ = nullptr;
+    ReceiveModel recv_;
+    SessionLog log_;
+    uint64_t bytesReceived_ = 0;
+    uint64_t bytesSent_ = 0;
+};
+
+}  // namespace pv
