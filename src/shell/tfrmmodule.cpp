@@ -95,6 +95,9 @@ TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWid
 }
 
 TfrmModule::~TfrmModule() {
+    if (opening_) {
+        QGuiApplication::restoreOverrideCursor();  // closed while a connect was under way
+    }
     // The views outlive Recv, whose lines they paint.
     moRecv->Show(nullptr);
     moRecvHex->Show(nullptr);
@@ -178,10 +181,8 @@ void TfrmModule::BuildControls() {
     }
     cmbBaudrate->setCurrentIndex(cmbBaudrate->findText(defaults.comBaudRate));
 
-    tmrPort = new QTimer(this);
-    tmrPort->setTimerType(Qt::PreciseTimer);
-    tmrPort->setInterval(1);
-    PortPoll = new PollGate(tmrPort, this);
+    tmrPort = Session.Timer();
+    PortPoll = Session.Gate();
 
     // Tab order among siblings, as declared.
     setTabOrder(edSend, edSendHex);
@@ -212,7 +213,11 @@ void TfrmModule::BuildControls() {
     connect(moRecv, &RecvView::typed, this, &TfrmModule::moRecvKeyPress);
     connect(moRecv, &RecvView::doubleClicked, this, &TfrmModule::moRecvDblClick);
     connect(moRecvHex, &RecvView::doubleClicked, this, &TfrmModule::moRecvHexDblClick);
+    // The window's own handler runs each tick, as the program is known to.
+    disconnect(PortPoll, &PollGate::tick, &Session, nullptr);
     connect(PortPoll, &PollGate::tick, this, &TfrmModule::tmrPortTimer);
+    connect(&Session, &SessionEngine::opened, this, &TfrmModule::OnOpened);
+    connect(&Session, &SessionEngine::openFailed, this, &TfrmModule::OnOpenFailed);
     connect(portCombo, &PortCombo::popupAboutToShow, this, &TfrmModule::RefreshPortList);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -235,7 +240,7 @@ void TfrmModule::BuildMenu() {
     mnuAbout = mnuMain->addAction(QStringLiteral("&About"));
 
     connect(mnuLogToFile, &QAction::triggered, this, &TfrmModule::mnuLogToFileClick);
-    connect(&PortLog, &SessionLog::writeFailed, this, [this](int error) {
+    connect(&Session, &SessionEngine::logFailed, this, [this](int error) {
         mnuLogToFile->setChecked(false);
         ShowLogFault(LanguageTexts().strLogWriteError, PortLog.Path(), error);
     });
@@ -338,14 +343,23 @@ void TfrmModule::FillComPage(const QString& portName, const QString& lineSetting
     pcPort->setCurrentWidget(tsCom);
 }
 
-bool TfrmModule::OpenCommunication() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
+void TfrmModule::OpenCommunication() {
+    // The settings are taken before any event can run, and the link choice is locked until
+    // the open ends, so the link opened and the settings stored always agree.
     TakeActivePageSettings();
-    bool opened = OpenPort();
+    opening_ = true;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    pcPort->setEnabled(false);
+    btnOpen->setText(LanguageTexts().strClosePort[LanguageIndex]);
+    OpenPort();
+}
+
+void TfrmModule::EndOpening() {
+    opening_ = false;
     QGuiApplication::restoreOverrideCursor();
-    QCoreApplication::processEvents();
-    return opened;
+    pcPort->setEnabled(openTag_ == 0);
+    const LanguageTextTable& t = LanguageTexts();
+    btnOpen->setText(openTag_ != 0 ? t.strClosePort[LanguageIndex] : t.strOpenPort[LanguageIndex]);
 }
 
 void TfrmModule::SetOpenLook(bool open) {
@@ -363,9 +377,10 @@ void TfrmModule::SetOpenLook(bool open) {
 }
 
 void TfrmModule::btnOpenClick() {
-    // Opening lets events run, so a second press can arrive meanwhile: the open under way
-    // answers it. Another open then would only fail, or leave a link that Close cannot close.
     if (opening_) {
+        // A connect under way: the button reads Close, and pressing it gives the closed look back.
+        Session.CancelOpen();
+        EndOpening();
         return;
     }
     if (openTag_ != 0) {
@@ -377,22 +392,24 @@ void TfrmModule::btnOpenClick() {
         }
         return;
     }
-    opening_ = true;
-    const bool opened = OpenCommunication();
-    opening_ = false;
-    if (opened) {
-        SavePortSettings();
-        PortOpened = 1;
-        SetOpenLook(true);
-        Recv.ResetCounters();
-        PortPoll->Start(ActiveLink().Fd());
-        moRecv->setFocus();
-    } else {
-        PortOpened = 0;
-        const LanguageTextTable& t = LanguageTexts();
-        ShowBox(t.strErrorCaption[LanguageIndex], t.strOpenError[LanguageIndex],
-                OpenFailureText(ActiveLink().LastOpenFailure(), LanguageIndex));
-    }
+    OpenCommunication();
+}
+
+void TfrmModule::OnOpened() {
+    EndOpening();
+    SavePortSettings();
+    PortOpened = 1;
+    SetOpenLook(true);
+    Recv.ResetCounters();
+    moRecv->setFocus();
+}
+
+void TfrmModule::OnOpenFailed(const OpenFailure& failure) {
+    EndOpening();
+    PortOpened = 0;
+    const LanguageTextTable& t = LanguageTexts();
+    ShowBox(t.strErrorCaption[LanguageIndex], t.strOpenError[LanguageIndex],
+            OpenFailureText(failure, LanguageIndex));
 }
 
 void TfrmModule::ShowBox(const QString& caption, const QString& text, const QString& detail) {
@@ -415,46 +432,27 @@ void TfrmModule::ShowBox(const QString& caption, const QString& text, const QStr
 
 // ---- links ------------------------------------------------------------------------------
 
-Link& TfrmModule::ActiveLink() {
-    if (PortType == kNetLink) {
-        return net_;
-    }
-    return serial_;
-}
-
-bool TfrmModule::OpenPort() {
+void TfrmModule::OpenPort() {
     Recv.ResetCounters();
-    if (serial_.IsOpen() || net_.IsOpen()) {
-        return false;  // a nested click already opened one
-    }
-    if (PortType == kNetLink) {
-        return net_.Open(NetIP.toLocal8Bit().toStdString(), NetPort.toLocal8Bit().toStdString());
-    }
-    return serial_.Open(ComPortName.toLocal8Bit().toStdString(),
-                        ComBaudRate.toLocal8Bit().toStdString());
+    LinkTarget target;
+    target.kind = static_cast<LinkKind>(PortType);
+    target.portName = ComPortName.toLocal8Bit().toStdString();
+    target.lineSettings = ComBaudRate.toLocal8Bit().toStdString();
+    target.address = NetIP.toLocal8Bit().toStdString();
+    target.tcpPort = NetPort.toLocal8Bit().toStdString();
+    Session.Open(target);
 }
 
 void TfrmModule::ClosePort() {
-    ActiveLink().Close();
+    Session.Close();
 }
 
 void TfrmModule::WritePort(size_t length, const uint8_t* data) {
-    Link& link = ActiveLink();
-    if (link.IsOpen()) {
-        PortLog.Sent(data, length);
-    }
-    link.Write(data, length);
+    Session.Write(data, length);
 }
 
 bool TfrmModule::ReadPort() {
-    uint8_t buffer[kPollBufferSize];
-    size_t n = ActiveLink().Poll(buffer);
-    if (n == 0) {
-        return false;
-    }
-    PortLog.Received(buffer, n);
-    ShowReceived(buffer, n);
-    return true;
+    return Session.ReadPort();
 }
 
 // ---- receive view -----------------------------------------------------------------------
@@ -464,19 +462,7 @@ void TfrmModule::ShowReceived(const uint8_t* bytes, size_t count) {
 }
 
 void TfrmModule::tmrPortTimer() {
-    // PortPoll never starts a tick while one runs, so ticks cannot nest; open and close start
-    // and stop it.
-    if (ReadPort()) {
-        // Deleting a line is bookkeeping now; events run once after the trim, not after every
-        // line, since letting them run costs far more than the deletion itself.
-        Recv.Trim();
-        // An empty poll changed nothing, so the event loop this returns to serves as well.
-        QCoreApplication::processEvents();
-    } else if (ActiveLink().HungUp()) {
-        // Nothing more can arrive, and the descriptor would wake every poll interval for
-        // ever. The window keeps its open look until the user closes the link.
-        PortPoll->Stop();
-    }
+    Session.Tick();
 }
 
 void TfrmModule::moRecvDblClick() {

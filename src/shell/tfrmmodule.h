@@ -12,6 +12,7 @@
 #include "links/net_link.h"
 #include "links/serial_link.h"
 #include "log_dialog.h"
+#include "session/session_engine.h"
 #include "views/poll_gate.h"
 #include "views/receive_model.h"
 #include "views/session_log.h"
@@ -34,7 +35,7 @@ namespace pv {
 class RecvView;
 
 // The one main window. It builds the controls, keeps the state the program is known by,
-// and hands the work to the link, view, composer and settings classes.
+// and hands the work to the session engine, the composer and the settings classes.
 class TfrmModule : public QMainWindow {
     Q_OBJECT
   public:
@@ -103,9 +104,10 @@ class TfrmModule : public QMainWindow {
     void moRecvKeyPress(QChar key);
     void btnSendHexClick();
 
-    // Controller and links.
-    bool OpenCommunication();
-    bool OpenPort();
+    // Controller and links. Opening takes the settings of the active page and starts the open;
+    // the engine's opened() or openFailed() finishes the click, at once or when a connect ends.
+    void OpenCommunication();
+    void OpenPort();
     void ClosePort();
     void WritePort(size_t length, const uint8_t* data);
     bool ReadPort();
@@ -124,6 +126,9 @@ class TfrmModule : public QMainWindow {
     void RefreshPortList();
     void SetLanguageFont(QWidget* target);
 
+    // The engine behind the window: the open link, its poll, the views' lines and the log.
+    SessionEngine Session;
+
     // State.
     uint8_t PortOpened = 0;
     QString NetIP;
@@ -133,12 +138,16 @@ class TfrmModule : public QMainWindow {
     uint8_t PortType = kSerialLink;
     QString LanguageFlag;
     int LanguageIndex = kEnglish;
-    ReceiveModel Recv;   // the lines of both views, the four receive counters and their rules
-    SessionLog PortLog;  // what ReadPort delivered and WritePort wrote, while a log is on
+    // The lines of both views, the four receive counters and their rules.
+    ReceiveModel& Recv = Session.Recv();
+    // What ReadPort delivered and WritePort wrote, while a log is on.
+    SessionLog& PortLog = Session.Log();
     int OpenTag() const { return openTag_; }
+    // A press of the Open button is connecting: the button then cancels.
+    bool Opening() const { return opening_; }
 
-    SerialLink& Serial() { return serial_; }
-    NetLink& Net() { return net_; }
+    SerialLink& Serial() { return Session.Serial(); }
+    NetLink& Net() { return Session.Net(); }
     // The dialog that asks for the log file; tests answer in the user's place.
     void SetLogDialog(LogDialog dialog) { logDialog_ = std::move(dialog); }
 
@@ -150,8 +159,11 @@ class TfrmModule : public QMainWindow {
   private:
     void BuildControls();
     void BuildMenu();
-    Link& ActiveLink();
     void TakeActivePageSettings();
+    void OnOpened();
+    void OnOpenFailed(const OpenFailure& failure);
+    // Ends the look of an open under way: the cursor, the link choice and the button's caption.
+    void EndOpening();
     // The link kind, the four link settings and the language as the fields hold them, and
     // back (all but the link kind, which the caller decides on).
     StoredSettings SettingsFields() const;
@@ -167,10 +179,8 @@ class TfrmModule : public QMainWindow {
 
     PortEnumerator enumeratePorts_;
     SettingsStore store_;
-    SerialLink serial_;
-    NetLink net_;
     int openTag_ = 0;       // the Open button's state: 0 closed, 1 open
-    bool opening_ = false;  // an open is under way
+    bool opening_ = false;  // an open is under way: the button shows Close and cancels it
     QColor windowBase_;
     LogDialog logDialog_ = AskLogFile;
     QString logFolder_;  // where the log dialog opens: the folder used last

@@ -85,7 +85,8 @@ class NetWindow : public pvtest::WindowTest {
     void OpenOn(pvtest::LoopbackServer& server) {
         Target(QStringLiteral("127.0.0.1"), QString::fromStdString(server.PortText()));
         QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-        ASSERT_EQ(w->OpenTag(), 1);
+        // The connect ends on the event loop, not inside the click.
+        PV_TRY_VERIFY(w->OpenTag() == 1);
         ASSERT_TRUE(w->Net().IsOpen());
         ASSERT_TRUE(server.Accept());
     }
@@ -182,7 +183,7 @@ TEST_F(NetWindow, PortTextIsCutTo16Bits) {
     }
     Target(QStringLiteral("127.0.0.1"), QStringLiteral("70000"));
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-    EXPECT_EQ(w->OpenTag(), 1);
+    PV_TRY_VERIFY(w->OpenTag() == 1);
     pollfd p{listener, POLLIN, 0};
     EXPECT_EQ(::poll(&p, 1, 5000), 1);
     int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);

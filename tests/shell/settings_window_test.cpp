@@ -13,6 +13,7 @@
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
+#include "support/wait.h"
 #include "window_fixture.h"
 
 namespace {
@@ -155,7 +156,7 @@ TEST_F(SettingsWindow, NetOpenIsStoredAndShownAtRestart) {
     w->edIP->setText(QStringLiteral("127.0.0.1"));
     w->edPort->setText(QString::fromStdString(server.PortText()));
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-    ASSERT_EQ(w->OpenTag(), 1);
+    PV_TRY_VERIFY(w->OpenTag() == 1);
     ASSERT_TRUE(server.Accept());
 
     const QJsonObject s = Stored();

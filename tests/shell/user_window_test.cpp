@@ -1,5 +1,5 @@
 // What a user at the keyboard and mouse meets in the first hour: where keys go, what disabled
-// controls look like, a second press of Open during a slow open, and leaving with a link open.
+// controls look like, pressing Open while a connect waits, and leaving with a link open.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <termios.h>
 #include <unistd.h>
@@ -195,69 +197,63 @@ TEST_F(UserWindow, DisabledControlsLookDisabled) {
     }
 }
 
-// Connects from this machine to 127.0.0.1:`port` still waiting for an answer.
-int PendingConnects(uint16_t port) {
-    char remote[16];
-    std::snprintf(remote, sizeof remote, ":%04X", port);
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    int pending = 0;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, peer, state;
-        fields >> slot >> local >> peer >> state;
-        pending += state == "02" && peer.size() > 5 && peer.substr(peer.size() - 5) == remote;
-    }
-    return pending;
-}
-
-// A second press of Open lands while a slow connect runs: before the connect starts (events
-// run first) or while it waits (events run after). Either way that one open answers it.
-TEST_F(UserWindow, ASecondPressDuringASlowOpenIsIgnored) {
+// While a connect waits for an answer the window stays live: the busy cursor shows, the link
+// choice takes no input, and the button reads Close; pressing it cancels the connect and gives
+// the closed look back. A connect that is answered opens on the page it was started from, even
+// when the other tab was clicked meanwhile.
+TEST_F(UserWindow, AConnectKeepsTheWindowLiveAndAPressCancelsIt) {
     w->pcPort->setCurrentWidget(w->tsNet);
     w->edIP->setText(QStringLiteral("127.0.0.1"));
     w->Net().SetConnectTimeout(20s);
-    auto pressOpen = [this] {
-        QMetaObject::invokeMethod(
-            w->btnOpen, [this] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); },
-            Qt::QueuedConnection);
+    pvtest::SilentListener silent;
+    w->edPort->setText(QString::fromStdString(silent.PortText()));
+    QTabBar* tabs = w->pcPort->tabBar();
+    auto clickComTab = [&] {
+        QTest::mouseClick(tabs, Qt::LeftButton, {},
+                          tabs->tabRect(w->pcPort->indexOf(w->tsCom)).center());
     };
-    for (bool whileWaiting : {false, true}) {
-        SCOPED_TRACE(whileWaiting ? "pressed while the connect waits" : "pressed at once");
-        pvtest::SilentListener silent;
-        w->edPort->setText(QString::fromStdString(silent.PortText()));
-        const int fillersWaiting = PendingConnects(silent.Port());
-        std::thread peer([&] {
-            const auto deadline = std::chrono::steady_clock::now() + 5s;
-            while (PendingConnects(silent.Port()) <= fillersWaiting &&
-                   std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(1ms);  // a bounded poll of the kernel's table
-            }
-            if (whileWaiting) {
-                pressOpen();
-            }
-            silent.Answer();
-        });
-        if (!whileWaiting) {
-            pressOpen();
-        }
-        const pvtest::BoxSeen box =
-            pvtest::CloseNextBox([&] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); });
-        peer.join();
+    const int before = pvtest::OpenDescriptorCount();
 
-        EXPECT_FALSE(box.shown) << box.text.toStdString();
-        EXPECT_EQ(w->OpenTag(), 1);
-        EXPECT_EQ(w->PortOpened, 1);
-        EXPECT_TRUE(w->Net().IsOpen());
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    ASSERT_TRUE(w->Opening());
+    EXPECT_EQ(w->OpenTag(), 0);
+    EXPECT_EQ(w->btnOpen->text(), "Close Communication Port");
+    EXPECT_FALSE(w->pcPort->isEnabled());
+    EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+    bool fired = false;
+    QTimer::singleShot(10, [&] { fired = true; });
+    PV_TRY_VERIFY(fired);
+    EXPECT_TRUE(w->Opening());
+    clickComTab();
+    EXPECT_EQ(w->pcPort->currentWidget(), w->tsNet);
 
-        const int open = pvtest::OpenDescriptorCount();
-        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-        EXPECT_EQ(w->OpenTag(), 0);
-        EXPECT_FALSE(w->Net().IsOpen());
-        EXPECT_FALSE(w->PortPoll->IsOn());
-        EXPECT_EQ(pvtest::OpenDescriptorCount(),
-                  open - 1);  // the one connection went with the close
-    }
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    EXPECT_FALSE(w->Opening());
+    EXPECT_EQ(w->OpenTag(), 0);
+    EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
+    EXPECT_TRUE(w->pcPort->isEnabled());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(w->PortPoll->IsOn());
+    EXPECT_EQ(pvtest::OpenDescriptorCount(), before);
+
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    ASSERT_TRUE(w->Opening());
+    clickComTab();
+    silent.Answer();
+    PV_TRY_VERIFY_T(w->OpenTag() == 1, 20000);
+    EXPECT_EQ(w->PortOpened, 1);
+    EXPECT_EQ(w->PortType, pv::kNetLink);
+    EXPECT_EQ(w->pcPort->currentWidget(), w->tsNet);
+    EXPECT_FALSE(w->pcPort->isEnabled());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(w->Net().IsOpen());
+    EXPECT_TRUE(w->PortPoll->IsOn());
+
+    const int open = pvtest::OpenDescriptorCount();
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    EXPECT_EQ(w->OpenTag(), 0);
+    EXPECT_FALSE(w->Net().IsOpen());
+    EXPECT_EQ(pvtest::OpenDescriptorCount(), open - 1);  // the one connection went with the close
 }
 
 // Leaving with a link open: the frame still queued for the line arrives whole, and the port is

@@ -37,7 +37,11 @@ BoxSeen CloseNextBox(const std::function<void()>& action, int timeoutMs) {
     });
     watcher.start();
     action();
-    watcher.stop();
+    // A box may also come after the action returns, when what it started ends later (a
+    // connect): the watcher goes on until it saw one or the time is up.
+    while (watcher.isActive()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
     return seen;
 }
 

@@ -19,8 +19,9 @@ struct BoxSeen {
     bool okButton = false;
 };
 
-// Runs `action`, which is expected to open a modal message box; the box is read and closed
-// with OK as soon as it appears. Returns what it showed (shown = false if none came).
+// Runs `action`, which is expected to open a modal message box, during the action or after it;
+// the box is read and closed with OK as soon as it appears. Returns what it showed (shown =
+// false if none came within `timeoutMs`).
 BoxSeen CloseNextBox(const std::function<void()>& action, int timeoutMs = 5000);
 
 }  // namespace pvtest
