@@ -32,6 +32,8 @@ class QTimer;
 
 namespace pv {
 
+class DefaultButton;
+class PortCombo;
 class RecvView;
 
 // The one main window. It builds the controls, keeps the state the program is known by,
@@ -154,7 +156,6 @@ class TfrmModule : public QMainWindow {
   protected:
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     void BuildControls();
@@ -172,11 +173,11 @@ class TfrmModule : public QMainWindow {
     void SetBase(QWidget* w, const QColor& c);
     void SwitchLanguage(int index);
     void ShowBox(const QString& caption, const QString& text, const QString& detail = {});
-    void SetPortItems(const QList<PortEntry>& ports);
-    bool PortItemsAre(const QList<PortEntry>& ports) const;
     void StartLog(const LogChoice& choice);
     void ShowLogFault(const LanguageText& what, const QString& path, int error);
 
+    PortCombo* portCombo_ = nullptr;          // cmbPort, as the box that lists the ports
+    DefaultButton* defaultButton_ = nullptr;  // where Enter goes
     PortEnumerator enumeratePorts_;
     SettingsStore store_;
     int openTag_ = 0;       // the Open button's state: 0 closed, 1 open

@@ -1,0 +1,84 @@
+#include "tfrmmodule.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "lang/captions.h"
+#include "lang/language_font.h"
+#include "lang/languages.h"
+
+// The window's texts and fonts in the chosen language.
+namespace pv {
+
+void TfrmModule::SetLanguageFont(QWidget* target) {
+    target->setFont(FontForLanguage(LanguageIndex, target->font()));
+    // Live controls only: disabled ones keep the style's greyed text, or they would look live.
+    QPalette p = target->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+            p.setColor(group, role, LanguageFontColor(LanguageIndex));
+        }
+    }
+    target->setPalette(p);
+}
+
+void TfrmModule::FormShow() {
+    const LanguageTextTable& t = LanguageTexts();
+    const int i = LanguageIndex;
+    SetLanguageFont(this);
+    mnuEnglish->setChecked(i == kEnglish);
+    mnuSimplified->setChecked(i == kSimplifiedChinese);
+    mnuTraditional->setChecked(i == kTraditionalChinese);
+
+    setWindowTitle(t.strTitle[i]);
+    mnuLanguage->setTitle(t.strLanguage[i]);
+    mnuEnglish->setText(t.strLanguageNames[kEnglish]);
+    mnuSimplified->setText(t.strLanguageNames[kSimplifiedChinese]);
+    mnuTraditional->setText(t.strLanguageNames[kTraditionalChinese]);
+    mnuFile->setTitle(t.strFile[i]);
+    mnuAbout->setText(t.strAbout[i]);
+    mnuLogToFile->setText(t.strLogToFile[i]);
+    mnuExit->setText(t.strExit[i]);
+    btnOpen->setText(openTag_ != 0 ? t.strClosePort[i] : t.strOpenPort[i]);
+    pcPort->setTabText(pcPort->indexOf(tsNet), t.strNet[i]);
+    pcPort->setTabText(pcPort->indexOf(tsCom), t.strCom[i]);
+    lblPort->setText(t.strPort[i]);
+    lblNetPort->setText(t.strPort[i]);
+    lblSpeed->setText(t.strSpeed[i]);
+    gbRecv->setTitle(t.strReceiveData[i]);
+    gbRecvHex->setTitle(t.strReceiveData[i] + QStringLiteral("(HEX)"));
+    gbSend->setTitle(t.strSendData[i]);
+    btnSend->setText(t.strSend[i]);
+    btnSendHex->setText(t.strSend[i] + QStringLiteral("(HEX)"));
+}
+
+void TfrmModule::SwitchLanguage(int index) {
+    LanguageIndex = index;
+    LanguageFlag = LanguageFlagFor(index);
+    SaveLanguage();
+    FormShow();
+}
+
+void TfrmModule::mnuEnglishClick() {
+    SwitchLanguage(kEnglish);
+}
+void TfrmModule::mnuSimplifiedClick() {
+    SwitchLanguage(kSimplifiedChinese);
+}
+void TfrmModule::mnuTraditionalClick() {
+    SwitchLanguage(kTraditionalChinese);
+}
+
+void TfrmModule::mnuAboutClick() {
+    const LanguageTextTable& t = LanguageTexts();
+    ShowBox(t.strAboutCaption[LanguageIndex], t.strAboutText[LanguageIndex]);
+}
+
+}  // namespace pv
