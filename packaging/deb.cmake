@@ -25,4 +25,19 @@ an XOR block check and a carriage return, raw hex lines, and every key
 typed into the text view.
 .
 The window speaks English, Simplified Chinese and Traditional Chinese.")
+# The same bytes from every build of one commit. The folders cpack's install creates would take
+# their modes from the caller's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# cpack reads this file when it starts, whoever runs it: every member of the archive and every
+# file in it gets this build's time.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackReproducible.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} @ONLY CONTENT [[
+set(ENV{SOURCE_DATE_EPOCH} @PORTVANE_SOURCE_DATE_EPOCH@)
+# The archive's own members (control.tar.gz, data.tar.gz) keep the modes the umask gave them.
+execute_process(COMMAND sh -c umask OUTPUT_VARIABLE mask OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT mask MATCHES "^0*22$")
+  message(WARNING "umask is ${mask}: with any but 022 the package differs from other builds")
+endif()
+]])
 include(CPack)
