@@ -39,6 +39,23 @@ void GlyphCache::Load(const QFont& font) {
     }
 }
 
+namespace {
+
+// The caret letter of a control picture (U+2400 to U+241F, and U+2421 for byte 127), or 0.
+char16_t CaretLetter(char16_t u) {
+    if (u >= 0x2400 && u < 0x2420) {
+        return static_cast<char16_t>(u'@' + (u - 0x2400));
+    }
+    return u == 0x2421 ? u'?' : 0;
+}
+
+}  // namespace
+
+QRect GlyphCache::MarkBox(const Glyph& g, int fixed, int top) const {
+    const int width = std::max(1, static_cast<int>(std::lround(g.advance)) - 1);
+    return QRect((fixed + 32) >> 6, top + 1, width, std::max(1, rowHeight_ - 1));
+}
+
 const GlyphCache::Glyph& GlyphCache::LoadGlyph(QChar ch) {
     const char16_t u = ch.unicode();
     Glyph* slot = nullptr;
@@ -54,8 +71,11 @@ const GlyphCache::Glyph& GlyphCache::LoadGlyph(QChar ch) {
     // The font that draws the character, fallbacks included, as text layout picks it.
     Glyph g;
     g.font = kNothingToDraw;
-    g.advance = QFontMetricsF(font_).horizontalAdvance(ch);
-    QTextLayout layout(QString(ch), font_);
+    const char16_t letter = CaretLetter(u);
+    g.mark = letter != 0;
+    const QChar drawn = g.mark ? QChar(letter) : ch;
+    g.advance = QFontMetricsF(font_).horizontalAdvance(drawn);
+    QTextLayout layout(QString(drawn), font_);
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
+#include <QRect>
 
 #include <array>
 #include <vector>
@@ -25,7 +26,16 @@ class GlyphCache {
         int font = kNotLoaded;  // index into the fonts, or one of the two above
         quint32 index = 0;
         double advance = 0;
+        // A control byte's picture: the glyph is the byte's caret letter (^A for 01), drawn in
+        // the paper's colour on a box in the ink's, since the font's own pictures of control
+        // characters are specks at a text view's size.
+        bool mark = false;
     };
+    // The box a mark's letter is drawn on, for a pen at a whole pixel and 64ths of one
+    // (`fixed`) on the row whose top is `top`: a pixel short of the next cell and of the row
+    // above (the blank over capitals), so marks side by side stay apart and an underscore
+    // stays on it.
+    QRect MarkBox(const Glyph& g, int fixed, int top) const;
 
     // Forgets every glyph: they are looked up in `font` from now on.
     void Load(const QFont& font);

@@ -168,10 +168,14 @@ const GlyphTiles::CharTiles* GlyphTiles::LoadTiles(QChar ch, const GlyphCache::G
         QPainter painter(&image);
         GlyphBatch batch;
         for (int offset = 0; offset < 64; ++offset) {
+            if (g.mark) {
+                painter.fillRect(glyphs_.MarkBox(g, (offset * cell + pad) * 64 + offset, pad),
+                                 QColor::fromRgba(ink_));
+            }
             batch.indexes.append(g.index);
             batch.positions.append(QPointF(offset * cell + pad + offset / 64.0, pad + ascent));
         }
-        DrawBatch(painter, glyphs_.Font(g.font), batch, QColor::fromRgba(ink_));
+        DrawBatch(painter, glyphs_.Font(g.font), batch, QColor::fromRgba(g.mark ? paper_ : ink_));
     }
     for (int offset = 0; offset < 64; ++offset) {
         const int x0 = offset * cell;

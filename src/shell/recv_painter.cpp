@@ -40,36 +40,77 @@ void RecvPainter::PaintRows(QPainter& painter, const GlyphTiles::Pixels& pixels,
     const int rowHeight = glyphs_.RowHeight();
     const int ascent = glyphs_.Ascent();
 
+    const QColor colours[2][2] = {
+        {pal.color(group, QPalette::Text), pal.color(group, QPalette::Base)},
+        {pal.color(group, QPalette::HighlightedText), pal.color(group, QPalette::Highlight)},
+    };
     // One batch per font for plain and one for selected glyphs: a handful of draw calls for
-    // the glyphs not copied, with no text layout at all.
+    // the glyphs not copied, with no text layout at all. Drawn before a mark that is not
+    // copied, so everything overlaps in the order of the text, copied or not.
     std::vector<GlyphBatch> batches[2];
+    const auto drawBatches = [&] {
+        for (int selected = 0; selected < 2; ++selected) {
+            for (size_t f = 0; f < batches[selected].size(); ++f) {
+                DrawBatch(painter, glyphs_.Font(static_cast<int>(f)), batches[selected][f],
+                          colours[selected][0]);
+            }
+        }
+    };
     int y = kMargin;
     for (const ShownLines::Row& r : shown.RowsFrom(firstRow, rows)) {
         const QString& text = shown.LineText(r.line);
         const int rowPos = r.lineOffset + r.begin;
+        const bool anySelected =
+            selStart != selEnd && selEnd > rowPos && selStart < rowPos + r.end - r.begin;
+        if (anySelected) {
+            // The selection's colour goes first, under the row's glyphs and marks.
+            double x = 0;
+            double selFrom = -1;
+            double selTo = -1;
+            for (int i = r.begin; i < r.end; ++i) {
+                const QChar ch = text[i];
+                const double w = ch == QLatin1Char('\t') ? ShownLines::TabAdvance(x)
+                                                         : glyphs_.GlyphFor(ch).advance;
+                const int pos = rowPos + (i - r.begin);
+                if (pos >= selStart && pos < selEnd) {
+                    if (selFrom < 0) {
+                        selFrom = x;
+                    }
+                    selTo = x + w;
+                }
+                x += w;
+            }
+            if (selFrom >= 0) {
+                painter.fillRect(QRectF(kMargin + selFrom, y, selTo - selFrom, rowHeight),
+                                 colours[1][1]);
+            }
+        }
         // Copies would cover the selection's colour, so selected rows are drawn by blending.
-        const bool copies = pixels.bits && (selStart == selEnd || selEnd <= rowPos ||
-                                            selStart >= rowPos + r.end - r.begin);
+        const bool copies = pixels.bits && !anySelected;
         int inkRight = std::numeric_limits<int>::min();  // of the glyphs drawn so far in this row
         double x = 0;
-        double selFrom = -1;
-        double selTo = -1;
         for (int i = r.begin; i < r.end; ++i) {
             const QChar ch = text[i];
             const GlyphCache::Glyph* g = ch == QLatin1Char('\t') ? nullptr : &glyphs_.GlyphFor(ch);
             const double w = g ? g->advance : ShownLines::TabAdvance(x);
-            const int pos = rowPos + (i - r.begin);
-            const bool selected = pos >= selStart && pos < selEnd;
-            if (selected) {
-                if (selFrom < 0) {
-                    selFrom = x;
-                }
-                selTo = x + w;
-            }
             if (g && g->font >= 0) {
+                const int pos = rowPos + (i - r.begin);
+                const int selected = pos >= selStart && pos < selEnd ? 1 : 0;
                 const double penX = kMargin + x;
-                if (!copies || !tiles_.CopyGlyph(ch, *g, penX, y, pixels, inkRight, budget)) {
-                    std::vector<GlyphBatch>& b = batches[selected ? 1 : 0];
+                if (copies && tiles_.CopyGlyph(ch, *g, penX, y, pixels, inkRight, budget)) {
+                    x += w;
+                    continue;
+                }
+                if (g->mark) {
+                    drawBatches();
+                    painter.fillRect(glyphs_.MarkBox(*g, static_cast<int>(penX * 64), y),
+                                     colours[selected][0]);
+                    GlyphBatch one;
+                    one.indexes.append(g->index);
+                    one.positions.append(QPointF(penX, y + ascent));
+                    DrawBatch(painter, glyphs_.Font(g->font), one, colours[selected][1]);
+                } else {
+                    std::vector<GlyphBatch>& b = batches[selected];
                     if (b.size() < glyphs_.FontCount()) {
                         b.resize(glyphs_.FontCount());
                     }
@@ -79,20 +120,9 @@ void RecvPainter::PaintRows(QPainter& painter, const GlyphTiles::Pixels& pixels,
             }
             x += w;
         }
-        if (selFrom >= 0) {
-            painter.fillRect(QRectF(kMargin + selFrom, y, selTo - selFrom, rowHeight),
-                             pal.color(group, QPalette::Highlight));
-        }
         y += rowHeight;
     }
-    for (size_t f = 0; f < batches[0].size(); ++f) {
-        DrawBatch(painter, glyphs_.Font(static_cast<int>(f)), batches[0][f],
-                  pal.color(group, QPalette::Text));
-    }
-    for (size_t f = 0; f < batches[1].size(); ++f) {
-        DrawBatch(painter, glyphs_.Font(static_cast<int>(f)), batches[1][f],
-                  pal.color(group, QPalette::HighlightedText));
-    }
+    drawBatches();
 }
 
 }  // namespace pv

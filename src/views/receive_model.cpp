@@ -10,22 +10,24 @@ namespace {
 
 constexpr uint8_t kCarriageReturn = 13;
 
-// Bytes 0x80..0x9F as the Windows-1252 characters; 0 where that code page leaves a gap.
+// Bytes 0x80..0x9F as the Windows-1252 characters. Where that code page leaves a gap, a
+// hollow shape: each of those bytes must still look like no other.
 constexpr char16_t kHighControlChars[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88..8F
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98..9F
+    0x20AC, 0x25A1, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87, 81 square
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x25C7, 0x017D, 0x25B3,  // 88..8F, 8D diamond, 8F
+    0x25BD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97, 90 triangle
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x25CB, 0x017E, 0x0178,  // 98..9F, 9D circle
 };
 
-constexpr char16_t kReplacementChar = 0xFFFD;
+// A0 (no-break space) would look like a blank: the open box with shoulders that stands for
+// it. AD (soft hyphen) is invisible: a hollow rectangle.
+constexpr char16_t kNoBreakSpaceChar = 0x237D;
+constexpr char16_t kSoftHyphenChar = 0x25AD;
 
 constexpr char16_t ComputeTextChar(uint8_t byte) {
-    if (byte == 9) {
-        return 9;
-    }
     if (byte < 32) {
-        // Control pictures keep every control byte visible and on the same line.
+        // Control pictures keep every control byte, tab included, visible and on the same
+        // line; the view draws them as marks of their own.
         return static_cast<char16_t>(0x2400 + byte);
     }
     if (byte < 127) {
@@ -35,12 +37,13 @@ constexpr char16_t ComputeTextChar(uint8_t byte) {
         return 0x2421;
     }
     if (byte < 0xA0) {
-        const char16_t c = kHighControlChars[byte - 0x80];
-        return c != 0 ? c : kReplacementChar;
+        return kHighControlChars[byte - 0x80];
     }
-    // 0xA0 (no-break space) would look like a blank and 0xAD (soft hyphen) is invisible.
-    if (byte == 0xA0 || byte == 0xAD) {
-        return kReplacementChar;
+    if (byte == 0xA0) {
+        return kNoBreakSpaceChar;
+    }
+    if (byte == 0xAD) {
+        return kSoftHyphenChar;
     }
     return byte;
 }

@@ -286,4 +286,42 @@ TEST_F(View, CopiedGlyphsLookAsBlendedOnes) {
     }
 }
 
+// Each control byte the text view shows is a mark of its own, one character wide: mostly ink,
+// not a speck, and unlike any other's, tab included.
+TEST_F(View, ControlBytesAreDistinctMarks) {
+    QString controls;
+    for (int b = 0; b < 32; ++b) {
+        if (b != 13) {
+            controls += pv::ReceiveModel::TextCharFor(static_cast<uint8_t>(b));
+        }
+    }
+    controls += pv::ReceiveModel::TextCharFor(127);
+    ASSERT_EQ(controls.size(), 32);
+    lines.Append(controls);
+    view.Flush();
+
+    QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    view.viewport()->render(&image);
+    const QRgb paper = view.palette().color(QPalette::Active, QPalette::Base).rgb();
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    std::vector<QImage> cells;
+    for (int i = 0; i < controls.size(); ++i) {
+        const QRect global = text->characterRect(i);
+        const QRect cell(view.viewport()->mapFromGlobal(global.topLeft()), global.size());
+        ASSERT_GT(cell.width(), 2) << i;
+        const QImage pixels = image.copy(cell);
+        int ink = 0;
+        for (int yy = 0; yy < pixels.height(); ++yy) {
+            for (int xx = 0; xx < pixels.width(); ++xx) {
+                ink += pixels.pixel(xx, yy) != paper;
+            }
+        }
+        EXPECT_GT(ink, pixels.width() * pixels.height() / 3) << "a speck at " << i;
+        for (size_t other = 0; other < cells.size(); ++other) {
+            EXPECT_NE(pixels, cells[other]) << i << " looks like " << other;
+        }
+        cells.push_back(pixels);
+    }
+}
+
 }  // namespace

@@ -93,7 +93,7 @@ TEST(ReceiveModelTest, ShowsBytesAsTextAndHexLines) {
         {"cr lf", "\r\nX", {"", QString(QChar(0x240A)) + "X"}, {"", "0A 58 "}, {2, 6, 1, 1}},
         {"controls and high bytes",
          QByteArray("\t\x00\x7F\x80\xFF", 5),
-         {QString::fromUtf16(u"\t\u2400\u2421\u20AC\u00FF")},
+         {QString::fromUtf16(u"\u2409\u2400\u2421\u20AC\u00FF")},
          {"09 00 7F 80 FF "},
          {5, 15, 0, 0}},
     };
@@ -278,11 +278,11 @@ TEST(ReceiveModelTest, EverySplitIntoPollsGivesTheSameViews) {
 
 TEST(ReceiveModelTest, TextCharForKnownBytes) {
     const std::vector<std::pair<int, char16_t>> cases = {
-        {9, 0x0009},    {10, 0x240A},   {0, 0x2400},    {31, 0x241F},   {127, 0x2421},
+        {9, 0x2409},    {10, 0x240A},   {0, 0x2400},    {31, 0x241F},   {127, 0x2421},
         {'A', u'A'},    {' ', u' '},    {'~', u'~'},    {0x80, 0x20AC}, {0x85, 0x2026},
-        {0x9F, 0x0178}, {0xA1, 0x00A1}, {0xE9, 0x00E9}, {0xFF, 0x00FF}, {0x81, 0xFFFD},
-        {0x8D, 0xFFFD}, {0x8F, 0xFFFD}, {0x90, 0xFFFD}, {0x9D, 0xFFFD}, {0xA0, 0xFFFD},
-        {0xAD, 0xFFFD},
+        {0x9F, 0x0178}, {0xA1, 0x00A1}, {0xE9, 0x00E9}, {0xFF, 0x00FF}, {0x81, 0x25A1},
+        {0x8D, 0x25C7}, {0x8F, 0x25B3}, {0x90, 0x25BD}, {0x9D, 0x25CB}, {0xA0, 0x237D},
+        {0xAD, 0x25AD},
     };
     for (const auto& [byte, expected] : cases) {
         EXPECT_EQ(ReceiveModel::TextCharFor(static_cast<uint8_t>(byte)).unicode(), expected)
@@ -291,7 +291,6 @@ TEST(ReceiveModelTest, TextCharForKnownBytes) {
 }
 
 TEST(ReceiveModelTest, HighBytesAreSingleVisibleCharacters) {
-    QSet<char16_t> seen;
     for (int byte = 128; byte <= 255; ++byte) {
         SCOPED_TRACE(byte);
         const QChar c = ReceiveModel::TextCharFor(static_cast<uint8_t>(byte));
@@ -310,13 +309,25 @@ TEST(ReceiveModelTest, HighBytesAreSingleVisibleCharacters) {
         EXPECT_NE(cat, QChar::Other_Format);
         EXPECT_NE(cat, QChar::Other_Control);
         EXPECT_GE(c.unicode(), 0x80) << "high byte shown as ASCII";
-        // Distinct bytes stay distinguishable, except the shared replacement character.
-        if (c.unicode() != 0xFFFD) {
-            EXPECT_FALSE(seen.contains(c.unicode())) << "duplicate U+" << std::hex << c.unicode();
-            seen.insert(c.unicode());
-        }
+        EXPECT_NE(c.unicode(), 0xFFFD) << "the replacement mark tells no byte from another";
     }
-    EXPECT_EQ(seen.size(), 128 - 7);
+}
+
+// Every byte but 13 shows a character no other byte shows, and none of them is a control
+// character or, but for byte 32, a blank.
+TEST(ReceiveModelTest, EveryByteShowsADistinctCharacter) {
+    QSet<char16_t> seen;
+    for (int byte = 0; byte <= 255; ++byte) {
+        if (byte == 13) {
+            continue;
+        }
+        const QChar c = ReceiveModel::TextCharFor(static_cast<uint8_t>(byte));
+        EXPECT_FALSE(seen.contains(c.unicode()))
+            << "byte " << byte << " shares U+" << std::hex << c.unicode();
+        seen.insert(c.unicode());
+        EXPECT_NE(c.category(), QChar::Other_Control) << "byte " << byte;
+        EXPECT_EQ(c.isSpace(), byte == 32) << "byte " << byte;
+    }
 }
 
 }  // namespace
