@@ -145,6 +145,16 @@ void RecvView::paintEvent(QPaintEvent* e) {
                      : (isActiveWindow() ? QPalette::Active : QPalette::Inactive);
     painter_.Paint(painter, e->region(), viewport()->rect(), palette(), group, shown_,
                    verticalScrollBar()->value(), VisibleRows() + 1);
+    if (hasFocus()) {
+        // Inside the blank around the text, so it covers none of it.
+        const QRect r = viewport()->rect();
+        const QColor frame = palette().color(group, QPalette::Highlight);
+        constexpr int kFrame = 2;
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), kFrame), frame);
+        painter.fillRect(QRect(r.left(), r.bottom() - kFrame + 1, r.width(), kFrame), frame);
+        painter.fillRect(QRect(r.left(), r.top(), kFrame, r.height()), frame);
+        painter.fillRect(QRect(r.right() - kFrame + 1, r.top(), kFrame, r.height()), frame);
+    }
 }
 
 void RecvView::scrollContentsBy(int, int) {
@@ -294,15 +304,33 @@ void RecvView::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 bool RecvView::event(QEvent* e) {
-    // Tab and Shift+Tab are typed characters in a terminal view, not focus moves.
-    if (terminalKeys_ && e->type() == QEvent::KeyPress) {
+    if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-            keyPressEvent(k);
-            return true;
+            if (k->modifiers() & Qt::ControlModifier) {
+                // The way out of a view that takes Tab, as of a text area that does.
+                focusNextPrevChild(k->key() == Qt::Key_Tab &&
+                                   !(k->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+            // Tab and Shift+Tab are typed characters in a terminal view, not focus moves.
+            if (terminalKeys_) {
+                keyPressEvent(k);
+                return true;
+            }
         }
     }
     return QAbstractScrollArea::event(e);
+}
+
+void RecvView::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    viewport()->update();  // the focus frame
+}
+
+void RecvView::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    viewport()->update();
 }
 
 void RecvView::keyPressEvent(QKeyEvent* e) {

@@ -21,7 +21,8 @@ class RecvView : public QAbstractScrollArea {
   public:
     explicit RecvView(QWidget* parent = nullptr);
 
-    // When on, typed characters are reported by typed() and Tab stays in the view.
+    // When on, typed characters are reported by typed() and Tab stays in the view; Ctrl+Tab
+    // and Ctrl+Shift+Tab move the focus out of either kind of view.
     void SetTerminalKeys(bool on);
 
     // The lines this view shows from now on (none: nullptr); it reads them whenever events
@@ -60,6 +61,8 @@ class RecvView : public QAbstractScrollArea {
 
   protected:
     bool event(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;

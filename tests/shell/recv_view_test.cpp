@@ -9,8 +9,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "support/wait.h"
 #include "views/receive_model.h"
@@ -284,6 +286,53 @@ TEST_F(View, CopiedGlyphsLookAsBlendedOnes) {
             }
         }
     }
+}
+
+// In a terminal view Tab and Shift+Tab are typed, while Ctrl+Tab and Ctrl+Shift+Tab leave it
+// for the next and the previous control. The view with the focus draws a frame, inside the
+// blank around its text.
+TEST(RecvViewFocus, CtrlTabLeavesTheViewWhileTabIsTyped) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* view = new RecvView(&window);
+    auto* after = new QLineEdit(&window);
+    for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(view),
+                       static_cast<QWidget*>(after)}) {
+        layout->addWidget(w);
+    }
+    view->SetTerminalKeys(true);
+    QString typed;
+    QObject::connect(view, &RecvView::typed, [&](QChar ch) { typed += ch; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const auto corner = [view] {
+        QImage image(view->viewport()->size(), QImage::Format_RGB32);
+        view->viewport()->render(&image);
+        return image.pixelColor(0, 0);
+    };
+    const QColor paper = corner();
+    view->setFocus();
+    PV_TRY_VERIFY(view->hasFocus());
+    EXPECT_EQ(corner(), view->palette().color(QPalette::Active, QPalette::Highlight));
+    EXPECT_NE(corner(), paper);
+
+    QTest::keyClick(view, Qt::Key_Tab);
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(typed, "\t\t");
+    EXPECT_TRUE(view->hasFocus());
+
+    QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_EQ(corner(), paper);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus());
+    EXPECT_EQ(typed, "\t\t");
 }
 
 // Each control byte the text view shows is a mark of its own, one character wide: mostly ink,
