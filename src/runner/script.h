@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace pv::run {
+
+// One step of a script, ready to run: texts are already framed and unescaped, hex lines read,
+// and every `repeat` knows its `end`.
+struct Step {
+    enum class Kind {
+        Send,
+        SendHex,
+        ExpectText,
+        ExpectRegex,
+        ExpectHex,
+        ExpectFrame,
+        Wait,
+        Repeat,
+        End
+    };
+
+    Kind kind = Kind::Send;
+    int line = 0;              // in the script, from 1
+    QString source;            // the step as written, without its comment and outer blanks
+    QByteArray bytes;          // Send, SendHex: what goes out; ExpectText, ExpectHex: what to find
+    QRegularExpression regex;  // ExpectRegex: over the received bytes, one character per byte
+    uint8_t soh = 0x01;        // ExpectFrame
+    int ms = 0;                // Expect*: the time allowed; Wait: how long
+    int count = 0;             // Repeat: how many times
+    int jump = -1;             // Repeat: index of its End; End: index of its Repeat
+
+    bool IsExpect() const {
+        return kind == Kind::ExpectText || kind == Kind::ExpectRegex || kind == Kind::ExpectHex ||
+               kind == Kind::ExpectFrame;
+    }
+};
+
+struct ScriptError {
+    int line = 0;
+    QString message;
+};
+
+struct Script {
+    std::vector<Step> steps;
+    std::vector<ScriptError> errors;  // in the order of their lines; steps are void unless empty
+};
+
+// The time an expect allows when its step names none.
+constexpr int kDefaultWithinMs = 1000;
+// The largest number a script may write (a time in milliseconds or a count).
+constexpr int kMaxNumber = 2147483647;
+
+// Reads a script: UTF-8 text, one step per line (LF or CR LF), `#` starts a comment.
+Script ReadScript(const QByteArray& text);
+
+// "FILE:LINE: message", as compilers write it.
+QString FormatScriptError(const QString& fileName, const ScriptError& error);
+
+}  // namespace pv::run

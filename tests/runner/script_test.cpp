@@ -1,0 +1,193 @@
+#include "runner/script.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pv::run {
+namespace {
+
+using Kind = Step::Kind;
+
+const Step& Only(const Script& s) {
+    EXPECT_TRUE(s.errors.empty()) << (s.errors.empty() ? "" : s.errors[0].message.toStdString());
+    EXPECT_EQ(s.steps.size(), 1u);
+    return s.steps.at(0);
+}
+
+TEST(ScriptTest, EveryStepKindAsWritten) {
+    const Script s = ReadScript(
+        "# a rig's first exchange\n"
+        "frame soh=01 bcc cr        # framing of the text sends that follow\n"
+        "send PING\n"
+        "  sendhex 01 03 0D\r\n"
+        "expect PONG within 500\n"
+        "\n"
+        "expect /V[0-9]+\\.[0-9]+/\n"
+        "expect hex 06 within 200\n"
+        "expect frame\n"
+        "wait 100\n"
+        "repeat 3\n"
+        "\tsend \"  two \\\"words\\\" # \\x41\\r\\n\\t\\\\\"   # quoted\n"
+        "end\n");
+    ASSERT_TRUE(s.errors.empty()) << s.errors[0].message.toStdString();
+    ASSERT_EQ(s.steps.size(), 10u);
+    const Step* st = s.steps.data();
+    EXPECT_EQ(st[0].kind, Kind::Send);
+    EXPECT_EQ(st[0].line, 3);
+    EXPECT_EQ(st[0].bytes, QByteArray("\x01PING11\r"));  // 01^P^I^N^G = 0x11
+    EXPECT_EQ(st[1].kind, Kind::SendHex);
+    EXPECT_EQ(st[1].bytes, QByteArray("\x01\x03\x0D"));
+    EXPECT_EQ(st[1].source, QStringLiteral("sendhex 01 03 0D"));
+    EXPECT_EQ(st[2].kind, Kind::ExpectText);
+    EXPECT_EQ(st[2].bytes, QByteArray("PONG"));
+    EXPECT_EQ(st[2].ms, 500);
+    EXPECT_EQ(st[3].kind, Kind::ExpectRegex);
+    EXPECT_EQ(st[3].regex.pattern(), QStringLiteral("V[0-9]+\\.[0-9]+"));
+    EXPECT_EQ(st[3].ms, kDefaultWithinMs);
+    EXPECT_EQ(st[4].kind, Kind::ExpectHex);
+    EXPECT_EQ(st[4].bytes, QByteArray("\x06"));
+    EXPECT_EQ(st[4].ms, 200);
+    EXPECT_EQ(st[5].kind, Kind::ExpectFrame);
+    EXPECT_EQ(st[5].soh, 0x01);
+    EXPECT_EQ(st[6].kind, Kind::Wait);
+    EXPECT_EQ(st[6].ms, 100);
+    EXPECT_EQ(st[7].kind, Kind::Repeat);
+    EXPECT_EQ(st[7].count, 3);
+    EXPECT_EQ(st[7].jump, 9);
+    const QByteArray text("  two \"words\" # A\r\n\t\\");
+    EXPECT_EQ(st[8].bytes.size(), text.size() + 4);  // framed: SOH, text, BCC, CR
+    EXPECT_EQ(st[8].bytes.mid(1, text.size()), text);
+    EXPECT_EQ(st[8].source, QStringLiteral("send \"  two \\\"words\\\" # \\x41\\r\\n\\t\\\\\""));
+    EXPECT_EQ(st[9].kind, Kind::End);
+    EXPECT_EQ(st[9].jump, 7);
+}
+
+TEST(ScriptTest, TextsAndWithin) {
+    struct Case {
+        const char* line;
+        QByteArray bytes;
+        int ms;
+    };
+    const std::vector<Case> cases = {
+        {"expect   PONG   ", "PONG", kDefaultWithinMs},
+        {"expect PONG OK within 20 # comment", "PONG OK", 20},
+        {"expect PONG#no blank before the comment", "PONG", kDefaultWithinMs},
+        {"expect \"done within 5\"", "done within 5", kDefaultWithinMs},
+        {"expect \" a # b \" within 0", " a # b ", 0},
+        {"expect PONG within", "PONG within", kDefaultWithinMs},
+        {"expect sent\twithin\t7", "sent", 7},
+        {"expect notwithin 5", "notwithin 5", kDefaultWithinMs},
+        {"expect \xE4\xB8\xAD", "\xE4\xB8\xAD", kDefaultWithinMs},
+        {"expect \"\"", "", kDefaultWithinMs},
+    };
+    for (const Case& c : cases) {
+        const Script s = ReadScript(c.line);
+        const Step& step = Only(s);
+        EXPECT_EQ(step.kind, Kind::ExpectText) << c.line;
+        EXPECT_EQ(step.bytes, c.bytes) << c.line;
+        EXPECT_EQ(step.ms, c.ms) << c.line;
+    }
+}
+
+TEST(ScriptTest, FramingAppliesToTheSendsThatFollow) {
+    const Script s = ReadScript(
+        "send A\n"
+        "frame cr\n"
+        "send A\n"
+        "frame soh=2 bcc\n"
+        "send A\n"
+        "expect frame within 50\n"
+        "frame none\n"
+        "send A\n"
+        "expect frame\n"
+        "sendhex 41\n");
+    ASSERT_TRUE(s.errors.empty());
+    ASSERT_EQ(s.steps.size(), 7u);
+    EXPECT_EQ(s.steps[0].bytes, QByteArray("A"));
+    EXPECT_EQ(s.steps[1].bytes, QByteArray("A\r"));
+    EXPECT_EQ(s.steps[2].bytes, QByteArray("\x02"
+                                           "A43"));
+    EXPECT_EQ(s.steps[3].soh, 0x02);
+    EXPECT_EQ(s.steps[3].ms, 50);
+    EXPECT_EQ(s.steps[4].bytes, QByteArray("A"));
+    EXPECT_EQ(s.steps[5].soh, 0x01);
+    EXPECT_EQ(s.steps[6].bytes, QByteArray("A"));  // hex lines are never framed
+}
+
+TEST(ScriptTest, RegexMatchesBytesOneCharacterEach) {
+    const Script s = ReadScript("expect /\xE4\xB8\xAD[0-9]\\/x/ within 9 # a/b");
+    const Step& step = Only(s);
+    EXPECT_EQ(step.ms, 9);
+    EXPECT_EQ(step.source, QString::fromUtf8("expect /\xE4\xB8\xAD[0-9]\\/x/ within 9"));
+    const QByteArray data(
+        "..\xE4\xB8\xAD"
+        "7/x");
+    EXPECT_TRUE(step.regex.match(QString::fromLatin1(data)).hasMatch());
+}
+
+TEST(ScriptTest, NestedRepeatsKnowTheirEnds) {
+    const Script s = ReadScript("repeat 2\nrepeat 0\nwait 1\nend\nend\n");
+    ASSERT_TRUE(s.errors.empty());
+    EXPECT_EQ(s.steps[0].jump, 4);
+    EXPECT_EQ(s.steps[1].jump, 3);
+    EXPECT_EQ(s.steps[3].jump, 1);
+    EXPECT_EQ(s.steps[4].jump, 0);
+}
+
+TEST(ScriptTest, ErrorsNameTheirLine) {
+    struct Case {
+        const char* script;
+        int line;
+        const char* message;  // a part of it
+    };
+    const std::vector<Case> cases = {
+        {"wait 1\nping\n", 2, "unknown step 'ping'"},
+        {"sendhex 41 4\n", 1, "bad hex line: '4' at position 4"},
+        {"\n\nexpect hex zz\n", 3, "bad hex line: 'z' at position 1"},
+        {"sendhex\n", 1, "missing hex bytes"},
+        {"wait x\n", 1, "bad number 'x' for wait"},
+        {"wait -1\n", 1, "bad number '-1'"},
+        {"wait 2147483648\n", 1, "bad number"},
+        {"wait\n", 1, "wait needs a time"},
+        {"repeat 2.5\n", 1, "bad number '2.5' for repeat"},
+        {"expect PONG within 1e3\n", 1, "bad number '1e3' for within"},
+        {"expect \"PONG\" within\n", 1, "within needs a time"},
+        {"expect within\n", 1, "within needs a time"},
+        {"expect within 5\n", 1, "missing text"},
+        {"send\n", 1, "missing text"},
+        {"send \"abc\n", 1, "missing closing quote"},
+        {"send \"a\\q\"\n", 1, "unknown escape \\q"},
+        {"send \"\\x4\"\n", 1, "\\x needs two hex digits"},
+        {"send \"a\" b\n", 1, "unexpected 'b' after the end of the text"},
+        {"send \"a\" within 5\n", 1, "unexpected 'within 5'"},
+        {"expect /a(/\n", 1, "bad regular expression"},
+        {"expect /abc\n", 1, "missing closing /"},
+        {"expect frame soon\n", 1, "unexpected 'soon'"},
+        {"frame soh=123\n", 1, "bad SOH value '123'"},
+        {"frame lf\n", 1, "unknown frame part 'lf'"},
+        {"wait 1\nend\n", 2, "end without repeat"},
+        {"repeat 2\nend now\nend\n", 2, "unexpected 'now' after end"},
+        {"wait 1\nrepeat 2\nwait 1\n", 2, "repeat without end"},
+    };
+    for (const Case& c : cases) {
+        const Script s = ReadScript(c.script);
+        ASSERT_FALSE(s.errors.empty()) << c.script;
+        EXPECT_EQ(s.errors[0].line, c.line) << c.script;
+        EXPECT_TRUE(s.errors[0].message.contains(QString::fromUtf8(c.message)))
+            << c.script << " gave: " << s.errors[0].message.toStdString();
+    }
+}
+
+TEST(ScriptTest, EveryErrorIsReportedInLineOrder) {
+    const Script s = ReadScript("repeat 1\nbogus\nwait 1\nend\nend\nrepeat 3\n");
+    ASSERT_EQ(s.errors.size(), 3u);
+    EXPECT_EQ(s.errors[0].line, 2);
+    EXPECT_EQ(s.errors[1].line, 5);
+    EXPECT_EQ(s.errors[2].line, 6);
+    EXPECT_EQ(FormatScriptError(QStringLiteral("t.pvs"), s.errors[1]),
+              QStringLiteral("t.pvs:5: end without repeat"));
+}
+
+}  // namespace
+}  // namespace pv::run
