@@ -1,0 +1,78 @@
+#include "matcher.h"
+
+#include <algorithm>
+
+namespace pv::run {
+
+void Inbox::Add(const QByteArray& bytes, Clock::time_point at) {
+    if (bytes.isEmpty()) {
+        return;
+    }
+    pending_.append(bytes);
+    chunks_.push_back({base_ + static_cast<uint64_t>(pending_.size()), at});
+}
+
+Clock::time_point Inbox::ArrivalOf(qsizetype index) const {
+    const uint64_t position = base_ + static_cast<uint64_t>(index);
+    const auto it = std::upper_bound(chunks_.begin(), chunks_.end(), position,
+                                     [](uint64_t p, const Chunk& c) { return p < c.end; });
+    return it == chunks_.end() ? Clock::now() : it->at;
+}
+
+void Inbox::Consume(qsizetype count) {
+    count = std::min(count, pending_.size());
+    pending_.remove(0, count);
+    base_ += static_cast<uint64_t>(count);
+    while (!chunks_.empty() && chunks_.front().end <= base_) {
+        chunks_.pop_front();
+    }
+}
+
+Expectation::Expectation(const Step& step) : step_(step), scanner_(step.soh) {}
+
+std::optional<Match> Expectation::Find(const QByteArray& pending) {
+    switch (step_.kind) {
+        case Step::Kind::ExpectText:
+        case Step::Kind::ExpectHex: {
+            const QByteArray& needle = step_.bytes;
+            if (needle.isEmpty()) {
+                return Match{0, 0};  // `expect ""` holds at once
+            }
+            // A match may straddle the bytes searched before and the new ones.
+            const qsizetype from = std::max<qsizetype>(0, searched_ - needle.size() + 1);
+            const qsizetype at = pending.indexOf(needle, from);
+            searched_ = pending.size();
+            if (at < 0) {
+                return std::nullopt;
+            }
+            return Match{at, at + needle.size()};
+        }
+        case Step::Kind::ExpectRegex: {
+            // A pattern may match differently once more bytes are there: search everything.
+            const QRegularExpressionMatch m = step_.regex.match(QString::fromLatin1(pending));
+            if (!m.hasMatch()) {
+                return std::nullopt;
+            }
+            return Match{m.capturedStart(), m.capturedEnd()};
+        }
+        case Step::Kind::ExpectFrame: {
+            FrameScanner::Found found{};
+            while (searched_ < pending.size()) {
+                const uint8_t byte = static_cast<uint8_t>(pending[searched_++]);
+                if (!scanner_.Feed(byte, &found)) {
+                    continue;
+                }
+                if (found.verdict == FrameVerdict::Right) {
+                    return Match{static_cast<qsizetype>(found.start),
+                                 static_cast<qsizetype>(found.end)};
+                }
+                sawWrongFrame_ = true;
+            }
+            return std::nullopt;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace pv::run

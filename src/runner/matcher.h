@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "script.h"
+#include "views/frame_check.h"
+
+namespace pv::run {
+
+using Clock = std::chrono::steady_clock;
+
+// The received bytes no expect has consumed yet, each with the time its poll brought it.
+class Inbox {
+  public:
+    void Add(const QByteArray& bytes, Clock::time_point at);
+    const QByteArray& Pending() const { return pending_; }
+    // When the byte at `index` of Pending() arrived.
+    Clock::time_point ArrivalOf(qsizetype index) const;
+    // Drops the first `count` bytes of Pending().
+    void Consume(qsizetype count);
+
+  private:
+    struct Chunk {
+        uint64_t end;  // stream position just past its last byte
+        Clock::time_point at;
+    };
+    QByteArray pending_;
+    uint64_t base_ = 0;  // stream position of pending_[0]
+    std::deque<Chunk> chunks_;
+};
+
+struct Match {
+    qsizetype start = 0;  // in the inbox's pending bytes
+    qsizetype end = 0;
+};
+
+// What one expect step looks for, searched again as bytes come; each search goes on from where
+// the previous one stopped where the kind allows it.
+class Expectation {
+  public:
+    explicit Expectation(const Step& step);
+    // Searches `pending` (which only grows between calls) for the first match.
+    std::optional<Match> Find(const QByteArray& pending);
+    // Frames only: whether a frame whose block check was wrong came.
+    bool SawWrongFrame() const { return sawWrongFrame_; }
+
+  private:
+    const Step& step_;
+    qsizetype searched_ = 0;  // bytes of pending already searched through
+    FrameScanner scanner_;
+    bool sawWrongFrame_ = false;
+};
+
+}  // namespace pv::run

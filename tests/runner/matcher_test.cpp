@@ -1,0 +1,86 @@
+#include "runner/matcher.h"
+
+#include <gtest/gtest.h>
+
+namespace pv::run {
+namespace {
+
+Step One(const char* line) {
+    Script s = ReadScript(line);
+    EXPECT_TRUE(s.errors.empty()) << line;
+    return s.steps.at(0);
+}
+
+TEST(InboxTest, EachByteKeepsTheTimeItsPollBroughtIt) {
+    const Clock::time_point t0 = Clock::now();
+    const auto t1 = t0 + std::chrono::milliseconds(5);
+    Inbox inbox;
+    inbox.Add("AB", t0);
+    inbox.Add("", t1);  // an empty poll adds nothing
+    inbox.Add("CD", t1);
+    EXPECT_EQ(inbox.ArrivalOf(1), t0);
+    EXPECT_EQ(inbox.ArrivalOf(2), t1);
+    inbox.Consume(3);
+    EXPECT_EQ(inbox.Pending(), QByteArray("D"));
+    EXPECT_EQ(inbox.ArrivalOf(0), t1);
+    inbox.Add("E", t0 + std::chrono::milliseconds(9));
+    EXPECT_EQ(inbox.ArrivalOf(1), t0 + std::chrono::milliseconds(9));
+}
+
+// Bytes come in pieces; each kind must find a match that straddles two of them, and only once
+// the whole of it is there.
+TEST(ExpectationTest, FindsAMatchSplitAcrossPolls) {
+    struct Case {
+        const char* step;
+        std::vector<QByteArray> pieces;
+        qsizetype start;
+        qsizetype end;
+    };
+    const std::vector<Case> cases = {
+        {"expect PONG", {"xxPO", "N", "Gyy"}, 2, 6},
+        {"expect \"\"", {"x"}, 0, 0},
+        {"expect hex 06 15", {"\x06", "\x15"}, 0, 2},
+        {"expect /V[0-9]+\\.[0-9]/", {"ok V1", "2.", "5\r"}, 3, 8},
+        {"expect frame",
+         {"\x01"
+          "A4",
+          "0", "\r"},
+         0,
+         5},
+        {"expect frame",
+         {"\x01"
+          "A41\r\x01"
+          "B",
+          "43\r"},
+         5,
+         10},
+    };
+    for (const Case& c : cases) {
+        const Step step = One(c.step);
+        Expectation e(step);
+        QByteArray pending;
+        std::optional<Match> m;
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            pending += c.pieces[i];
+            m = e.Find(pending);
+            if (i + 1 < c.pieces.size()) {
+                EXPECT_FALSE(m) << c.step << " matched early, after piece " << i;
+            }
+        }
+        ASSERT_TRUE(m) << c.step;
+        EXPECT_EQ(m->start, c.start) << c.step;
+        EXPECT_EQ(m->end, c.end) << c.step;
+    }
+}
+
+TEST(ExpectationTest, TellsAWrongFrame) {
+    const Step step = One("expect frame");
+    Expectation e(step);
+    EXPECT_FALSE(
+        e.Find(QByteArray("\x01"
+                          "A41\r")));
+    EXPECT_TRUE(e.SawWrongFrame());
+}
+
+}  // namespace
+}  // namespace pv::run
