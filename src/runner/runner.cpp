@@ -1,0 +1,365 @@
+#include "runner.h"
+
+#include <QTimer>
+
+#include <signal.h>
+
+#include <cstring>
+
+#include "app/open_failure_text.h"
+#include "lang/languages.h"
+#include "session/session_engine.h"
+
+namespace pv::run {
+
+namespace {
+
+// Steps that need no waiting run back to back, but never more than this many before the event
+// loop gets a turn: a long loop of sends must still hear a signal.
+constexpr int kStepsPerTurn = 256;
+
+double MsBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// "1 byte", "5 bytes"
+QString Bytes(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(count);
+}
+
+void PrintLine(FILE* to, const QString& text) {
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
+    std::fflush(to);
+}
+
+}  // namespace
+
+Runner::Runner(Script script, RunOptions options, FILE* out, FILE* err, QObject* parent)
+    : QObject(parent),
+      script_(std::move(script)),
+      options_(std::move(options)),
+      out_(out),
+      err_(err),
+      engine_(std::make_unique<SessionEngine>()),
+      timer_(new QTimer(this)) {
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    runsOfLine_.assign(script_.steps.size(), 0);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (state_ == State::Waiting) {
+            EndWait();
+        } else if (state_ == State::Expecting) {
+            // Bytes the line holds at the deadline still count: take them first.
+            if (engine_->IsOpen()) {
+                engine_->ReadPort();
+            }
+            if (state_ == State::Expecting) {
+                EndExpect(std::nullopt);
+            }
+        }
+    });
+    connect(engine_.get(), &SessionEngine::opened, this, &Runner::OnOpened);
+    connect(engine_.get(), &SessionEngine::openFailed, this, &Runner::OnOpenFailed);
+    connect(engine_.get(), &SessionEngine::received, this, &Runner::OnReceived);
+    connect(engine_.get(), &SessionEngine::hungUp, this, &Runner::OnHungUp);
+    connect(engine_.get(), &SessionEngine::logFailed, this, [this](int error) {
+        PrintLine(err_, QStringLiteral("portvane-run: the transcript %1 could not be written: %2")
+                            .arg(options_.transcriptPath,
+                                 QString::fromLocal8Bit(std::strerror(error > 0 ? error : EIO))));
+        transcriptFailed_ = true;
+    });
+}
+
+Runner::~Runner() = default;
+
+bool Runner::Start() {
+    if (!options_.transcriptPath.isEmpty()) {
+        int error = 0;
+        if (!engine_->Log().Start(options_.transcriptPath, LogFormat::Transcript, &error)) {
+            PrintLine(err_, QStringLiteral("portvane-run: cannot create the transcript %1: %2")
+                                .arg(options_.transcriptPath,
+                                     QString::fromLocal8Bit(std::strerror(error))));
+            return false;
+        }
+    }
+    startedAt_ = QDateTime::currentDateTime();
+    started_ = Clock::now();
+    state_ = State::Opening;
+    engine_->Open(options_.target);
+    return true;
+}
+
+void Runner::OnOpened() {
+    if (state_ != State::Opening) {
+        return;
+    }
+    state_ = State::Running;
+    // From the event loop, not from inside the open.
+    QTimer::singleShot(0, this, &Runner::Continue);
+}
+
+void Runner::OnOpenFailed() {
+    if (state_ != State::Opening) {
+        return;
+    }
+    const QString reason = OpenFailureText(engine_->LastOpenFailure(), kEnglish);
+    // The port or the address, as given: the line settings are no part of the reason.
+    const QString what = options_.target.kind == kNetLink
+                             ? options_.linkName
+                             : QString::fromLocal8Bit(options_.target.portName.c_str());
+    PrintLine(err_, QStringLiteral("portvane-run: cannot open %1:\n%2").arg(what, reason));
+    Finish(kExitLink,
+           QStringLiteral("cannot open %1: %2").arg(what, QString(reason).replace(u'\n', u' ')));
+}
+
+void Runner::OnReceived(const QByteArray& bytes) {
+    // The poll's own moment: the engine hands the bytes on as its poll takes them.
+    inbox_.Add(bytes, Clock::now());
+    if (state_ == State::Expecting) {
+        CheckExpect();
+    }
+}
+
+void Runner::OnHungUp() {
+    if (state_ != State::Running && state_ != State::Waiting && state_ != State::Expecting) {
+        return;
+    }
+    const QString lost = options_.target.kind == kNetLink
+                             ? QStringLiteral("the link was lost: the peer closed the connection")
+                             : QStringLiteral("the link was lost: the device went away");
+    if (pc_ < script_.steps.size()) {
+        StepResult r = ResultFor(script_.steps[pc_]);
+        r.elapsedMs = MsBetween(stepStart_, Clock::now());
+        if (state_ == State::Expecting) {
+            r.outcome = StepResult::Outcome::Failed;
+            const QByteArray& got = inbox_.Pending();
+            r.detail = got.isEmpty() ? lost
+                                     : lost + QStringLiteral("; received %1 before: %2")
+                                                  .arg(Bytes(got.size()), EscapeBytes(got));
+            inbox_.Consume(got.size());
+        } else {
+            r.outcome = StepResult::Outcome::Error;
+            r.detail = lost;
+        }
+        Record(r);
+    }
+    PrintLine(err_, QStringLiteral("portvane-run: %1; the remaining steps were not run").arg(lost));
+    Finish(kExitLink, lost);
+}
+
+void Runner::Interrupt(int signal) {
+    if (state_ == State::Finished) {
+        return;
+    }
+    const QString name = signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
+    const QString why = QStringLiteral("interrupted by %1").arg(name);
+    if ((state_ == State::Waiting || state_ == State::Expecting) && pc_ < script_.steps.size()) {
+        StepResult r = ResultFor(script_.steps[pc_]);
+        r.outcome = StepResult::Outcome::Error;
+        r.elapsedMs = MsBetween(stepStart_, Clock::now());
+        r.detail = why;
+        Record(r);
+    }
+    PrintLine(err_, QStringLiteral("portvane-run: %1").arg(why));
+    Finish(signal == SIGINT ? kExitSigint : kExitSigterm, why);
+}
+
+StepResult Runner::ResultFor(const Step& step) const {
+    StepResult r;
+    r.line = step.line;
+    r.source = step.source;
+    r.expect = step.IsExpect();
+    const size_t index = static_cast<size_t>(&step - script_.steps.data());
+    r.run = runsOfLine_[index];
+    return r;
+}
+
+void Runner::Record(StepResult result) {
+    PrintLine(out_, StepLine(options_.scriptName, result));
+    results_.push_back(std::move(result));
+}
+
+void Runner::Continue() {
+    if (continuing_) {
+        return;  // the loop below goes on by itself
+    }
+    continuing_ = true;
+    int budget = kStepsPerTurn;
+    while (state_ == State::Running && pc_ < script_.steps.size()) {
+        if (--budget < 0) {
+            QTimer::singleShot(0, this, &Runner::Continue);
+            continuing_ = false;
+            return;
+        }
+        const Step& step = script_.steps[pc_];
+        switch (step.kind) {
+            case Step::Kind::Send:
+            case Step::Kind::SendHex: {
+                ++runsOfLine_[pc_];
+                stepStart_ = Clock::now();
+                engine_->Write(reinterpret_cast<const uint8_t*>(step.bytes.constData()),
+                               static_cast<size_t>(step.bytes.size()));
+                // Write returns once the last byte is with the driver.
+                lastSent_ = Clock::now();
+                StepResult r = ResultFor(step);
+                r.elapsedMs = MsBetween(stepStart_, *lastSent_);
+                r.detail = QStringLiteral("sent ") + Bytes(step.bytes.size());
+                Record(r);
+                ++pc_;
+                break;
+            }
+            case Step::Kind::Wait:
+                ++runsOfLine_[pc_];
+                stepStart_ = Clock::now();
+                state_ = State::Waiting;
+                timer_->start(step.ms);
+                break;
+            case Step::Kind::Repeat:
+                if (step.count == 0) {
+                    pc_ = static_cast<size_t>(step.jump) + 1;
+                } else {
+                    loops_.push_back({pc_, step.count - 1});
+                    ++pc_;
+                }
+                break;
+            case Step::Kind::End: {
+                Loop& loop = loops_.back();
+                if (loop.left > 0) {
+                    --loop.left;
+                    pc_ = loop.repeat + 1;
+                } else {
+                    loops_.pop_back();
+                    ++pc_;
+                }
+                break;
+            }
+            default:
+                ++runsOfLine_[pc_];
+                StartExpect(step);
+                break;
+        }
+    }
+    continuing_ = false;
+    if (state_ == State::Running && pc_ >= script_.steps.size()) {
+        bool failed = false;
+        for (const StepResult& r : results_) {
+            failed = failed || (r.expect && r.outcome != StepResult::Outcome::Passed);
+        }
+        Finish(failed ? kExitFailed : kExitPassed, QString());
+    }
+}
+
+void Runner::StartExpect(const Step& step) {
+    state_ = State::Expecting;
+    stepStart_ = Clock::now();
+    expectation_.emplace(step);
+    timer_->start(step.ms);
+    CheckExpect();
+}
+
+void Runner::CheckExpect() {
+    if (const std::optional<Match> m = expectation_->Find(inbox_.Pending())) {
+        EndExpect(m);
+    }
+}
+
+void Runner::EndExpect(std::optional<Match> match) {
+    timer_->stop();
+    const Step& step = script_.steps[pc_];
+    StepResult r = ResultFor(step);
+    const Clock::time_point now = Clock::now();
+    r.elapsedMs = MsBetween(stepStart_, now);
+    if (match) {
+        r.outcome = StepResult::Outcome::Passed;
+        if (match->end > match->start && lastSent_) {
+            const Clock::time_point first = inbox_.ArrivalOf(match->start);
+            // Bytes that came before the request answer nothing sent: no response time.
+            if (first >= *lastSent_) {
+                r.responseMs = MsBetween(*lastSent_, first);
+            }
+        }
+        inbox_.Consume(match->end);
+    } else {
+        r.outcome = StepResult::Outcome::Failed;
+        const QByteArray& got = inbox_.Pending();
+        if (got.isEmpty()) {
+            r.detail = QStringLiteral("nothing arrived within %1 ms").arg(step.ms);
+        } else {
+            r.detail = QStringLiteral("within %1 ms received %2 instead: %3")
+                           .arg(QString::number(step.ms), Bytes(got.size()), EscapeBytes(got));
+            if (expectation_->SawWrongFrame()) {
+                r.detail += QStringLiteral(" (a frame with a wrong block check among them)");
+            }
+        }
+        // What the failure showed is done with: the next expect starts after it.
+        inbox_.Consume(got.size());
+    }
+    expectation_.reset();
+    Record(r);
+    state_ = State::Running;
+    ++pc_;
+    QTimer::singleShot(0, this, &Runner::Continue);
+}
+
+void Runner::EndWait() {
+    StepResult r = ResultFor(script_.steps[pc_]);
+    r.elapsedMs = MsBetween(stepStart_, Clock::now());
+    r.detail = QStringLiteral("waited %1 ms").arg(QString::number(r.elapsedMs, 'f', 1));
+    Record(r);
+    state_ = State::Running;
+    ++pc_;
+    Continue();
+}
+
+void Runner::Finish(int exitCode, const QString& fault) {
+    if (state_ == State::Finished) {
+        return;
+    }
+    const bool ran = state_ != State::Opening && state_ != State::Idle;
+    state_ = State::Finished;
+    timer_->stop();
+    engine_->Close();
+    // The transcript first: it holds everything the poll took up to now.
+    const int logError = engine_->Log().Stop();
+    if (logError != 0 && !transcriptFailed_) {
+        PrintLine(err_,
+                  QStringLiteral("portvane-run: the transcript %1 could not be written: %2")
+                      .arg(options_.transcriptPath,
+                           QString::fromLocal8Bit(std::strerror(logError > 0 ? logError : EIO))));
+        transcriptFailed_ = true;
+    }
+    bool reportFailed = false;
+    if (!options_.junitPath.isEmpty()) {
+        RunSummary summary;
+        summary.scriptName = options_.scriptName;
+        summary.link = options_.linkName;
+        summary.started = startedAt_;
+        summary.seconds = MsBetween(started_, Clock::now()) / 1000.0;
+        summary.fault = fault;
+        std::vector<StepResult> reported = results_;
+        if (!ran && !fault.isEmpty()) {
+            // No step ran: the report still tells a CI system that the run went wrong.
+            StepResult open;
+            open.source = QStringLiteral("open %1").arg(options_.linkName);
+            open.outcome = StepResult::Outcome::Error;
+            open.detail = fault;
+            reported.push_back(open);
+        }
+        QString error;
+        if (!WriteJUnit(options_.junitPath, summary, reported, &error)) {
+            PrintLine(err_, QStringLiteral("portvane-run: the report %1 could not be written: %2")
+                                .arg(options_.junitPath, error));
+            reportFailed = true;
+        }
+    }
+    if (ran) {
+        PrintLine(out_, ClosingLine(results_));
+    }
+    if (exitCode == kExitPassed && (transcriptFailed_ || reportFailed)) {
+        exitCode = kExitFailed;
+    }
+    emit finished(exitCode);
+}
+
+}  // namespace pv::run

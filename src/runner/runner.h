@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "links/link.h"
+#include "matcher.h"
+#include "report.h"
+#include "script.h"
+
+class QTimer;
+
+namespace pv {
+class SessionEngine;
+}
+
+namespace pv::run {
+
+// Exit codes of portvane-run.
+enum ExitCode {
+    kExitPassed = 0,
+    kExitFailed = 1,
+    kExitUsage = 2,
+    kExitLink = 3,
+    kExitSigint = 130,
+    kExitSigterm = 143,
+};
+
+struct RunOptions {
+    QString scriptName;  // as given on the command line, for the report and its lines
+    LinkTarget target;
+    QString linkName;        // the link as given on the command line
+    QString transcriptPath;  // empty: none
+    QString junitPath;       // empty: none
+};
+
+// Runs one script on one link: opens it, runs the steps one after another on the event loop,
+// prints a line per step and the closing line to `out`, and writes the transcript and the
+// report. finished() carries the exit code.
+class Runner : public QObject {
+    Q_OBJECT
+  public:
+    Runner(Script script, RunOptions options, FILE* out, FILE* err, QObject* parent = nullptr);
+    ~Runner() override;
+
+    // Starts the transcript and opens the link. False (with the reason on `err`) when the
+    // transcript cannot be created; nothing is opened then.
+    bool Start();
+    // SIGINT or SIGTERM came: ends the run at once, with what has been done so far written out.
+    void Interrupt(int signal);
+
+    const std::vector<StepResult>& Results() const { return results_; }
+
+  signals:
+    void finished(int exitCode);
+
+  private:
+    void OnOpened();
+    void OnOpenFailed();
+    void OnReceived(const QByteArray& bytes);
+    void OnHungUp();
+    // Runs steps until one has to wait for time or bytes, or the script ends.
+    void Continue();
+    void StartExpect(const Step& step);
+    void CheckExpect();
+    void EndExpect(std::optional<Match> match);
+    void EndWait();
+    void Record(StepResult result);
+    StepResult ResultFor(const Step& step) const;
+    void Finish(int exitCode, const QString& fault);
+
+    Script script_;
+    RunOptions options_;
+    FILE* out_;
+    FILE* err_;
+    std::unique_ptr<SessionEngine> engine_;
+    QTimer* timer_;  // the running wait's or expect's end
+
+    enum class State { Idle, Opening, Running, Waiting, Expecting, Finished };
+    State state_ = State::Idle;
+    size_t pc_ = 0;  // the step to run next, or the step running
+    struct Loop {
+        size_t repeat;  // index of the repeat step
+        int left;       // runs of the body still to come after this one
+    };
+    std::vector<Loop> loops_;
+    std::vector<int> runsOfLine_;  // per step index: how often it has started
+    Inbox inbox_;
+    std::optional<Expectation> expectation_;
+    Clock::time_point stepStart_;
+    std::optional<Clock::time_point> lastSent_;
+    bool continuing_ = false;
+    bool transcriptFailed_ = false;
+    std::vector<StepResult> results_;
+    QDateTime startedAt_;
+    Clock::time_point started_;
+};
+
+}  // namespace pv::run

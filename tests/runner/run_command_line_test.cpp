@@ -1,0 +1,71 @@
+#include "runner/run_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pv::run {
+namespace {
+
+RunCommandLine Parse(std::initializer_list<const char*> args) {
+    QStringList list{QStringLiteral("portvane-run")};
+    for (const char* a : args) {
+        list << QString::fromUtf8(a);
+    }
+    return ParseRunCommandLine(list);
+}
+
+TEST(RunCommandLineTest, SerialAndTcpLinks) {
+    const RunCommandLine serial = Parse({"ttyUSB0", "9600,e,8,1", "t.pvs", "--junit", "r.xml"});
+    ASSERT_EQ(serial.action, RunCommandLine::Action::Run) << serial.text.toStdString();
+    EXPECT_EQ(serial.target.kind, kSerialLink);
+    EXPECT_EQ(serial.target.portName, "ttyUSB0");
+    EXPECT_EQ(serial.target.lineSettings, "9600,e,8,1");
+    EXPECT_EQ(serial.scriptPath, QStringLiteral("t.pvs"));
+    EXPECT_EQ(serial.junitPath, QStringLiteral("r.xml"));
+    EXPECT_EQ(serial.linkName, QStringLiteral("ttyUSB0 9600,e,8,1"));
+
+    const RunCommandLine tcp = Parse({"--tcp", "127.0.0.1:5000", "--transcript=t.txt", "t.pvs"});
+    ASSERT_EQ(tcp.action, RunCommandLine::Action::Run) << tcp.text.toStdString();
+    EXPECT_EQ(tcp.target.kind, kNetLink);
+    EXPECT_EQ(tcp.target.address, "127.0.0.1");
+    EXPECT_EQ(tcp.target.tcpPort, "5000");
+    EXPECT_EQ(tcp.transcriptPath, QStringLiteral("t.txt"));
+}
+
+TEST(RunCommandLineTest, UsageErrors) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{}, "the port, its line settings and the script are missing"},
+        {{"ttyS0", "t.pvs"}, "the script is missing"},
+        {{"ttyS0", "abc", "t.pvs"}, "bad line settings 'abc'"},
+        {{"ttyS0", "9600,n,8,1", "t.pvs", "x"}, "too many arguments: 'x'"},
+        {{"--tcp", "127.0.0.1", "t.pvs"}, "--tcp takes ADDRESS:PORT"},
+        {{"--tcp", "127.0.0.1:5000", "ttyS0", "t.pvs"}, "only the script is given, not 'ttyS0'"},
+        {{"--tcp", "127.0.0.1:5000"}, "the script is missing"},
+        {{"--bogus", "t.pvs"}, "Unknown option 'bogus'"},
+        {{"--junit", "a", "--junit", "b", "--tcp", "1.2.3.4:5", "t"},
+         "--junit given more than once"},
+    };
+    for (const Case& c : cases) {
+        QStringList list{QStringLiteral("portvane-run")};
+        for (const char* a : c.args) {
+            list << QString::fromUtf8(a);
+        }
+        const RunCommandLine cl = ParseRunCommandLine(list);
+        EXPECT_EQ(cl.action, RunCommandLine::Action::Fail) << c.message;
+        EXPECT_TRUE(cl.text.contains(QString::fromUtf8(c.message))) << cl.text.toStdString();
+    }
+}
+
+TEST(RunCommandLineTest, HelpAndVersion) {
+    EXPECT_EQ(Parse({"--help"}).action, RunCommandLine::Action::Print);
+    EXPECT_TRUE(Parse({"-h"}).text.contains(QStringLiteral("--tcp ADDRESS:PORT")));
+    EXPECT_TRUE(Parse({"--version"}).text.startsWith(QStringLiteral("portvane-run ")));
+}
+
+}  // namespace
+}  // namespace pv::run

@@ -1,0 +1,409 @@
+// portvane-run as a user runs it: the program in a process of its own, against a pty or a
+// loopback TCP responder, its exit code, output, transcript and report read back.
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/loopback_server.h"
+#include "support/pty_pair.h"
+#include "support/responder.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using pvtest::Responder;
+
+// A device that answers PING with PONG, VER? with a framed version, BAD with a frame whose
+// block check is wrong, SLOW after 30 ms, QUIET never, BYE by vanishing; anything else with
+// ERR.
+Responder::Reply Device(const std::string& request) {
+    if (request == "PING") {
+        return {"PONG\r\n"};
+    }
+    if (request == "\x01VER?7F") {  // a framed request: SOH, text, block check
+        return {"\x01V1.024A\r"};
+    }
+    if (request == "BAD") {
+        return {
+            "\x01V1.02"
+            "22\r"};
+    }
+    if (request == "SLOW") {
+        return {"LATE\r\n", 30ms};
+    }
+    if (request == "\x05\x01\x03") {
+        return {"\x06"};
+    }
+    if (request == "QUIET") {
+        return {};
+    }
+    if (request == "BYE") {
+        return {"", 0us, true};
+    }
+    return {"ERR\r\n"};
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class RunTest : public ::testing::Test {
+  protected:
+    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    QString WriteScript(const QByteArray& text) {
+        const QString path = Path("test.pvs");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+
+    // Starts portvane-run with these arguments; its output goes to files in the folder.
+    pid_t Start(const std::vector<std::string>& args) {
+        std::vector<std::string> all{PORTVANE_RUN_PATH};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string out = Path("stdout").toStdString();
+        const std::string err = Path("stderr").toStdString();
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    Outcome Finish(pid_t pid) {
+        Outcome run;
+        int status = 0;
+        // A bound only against a hung child; the runs here take well under a second.
+        for (auto end = std::chrono::steady_clock::now() + 60s;;) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                break;
+            }
+            if (std::chrono::steady_clock::now() > end) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ADD_FAILURE() << "portvane-run hung";
+                break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = Read("stdout");
+        run.err = Read("stderr");
+        return run;
+    }
+
+    Outcome RunWith(const std::vector<std::string>& args) { return Finish(Start(args)); }
+
+    QString Read(const char* name) const {
+        QFile f(Path(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    std::vector<std::string> OnPty(const QString& script, std::vector<std::string> extra = {}) {
+        extra.insert(extra.end(), {pty_.SlavePath(), "115200,n,8,1", script.toStdString()});
+        return extra;
+    }
+
+    QTemporaryDir dir_;
+    pvtest::PtyPair pty_;
+};
+
+struct Case {
+    QString name;
+    QString time;
+    QString failure;
+};
+
+struct Report {
+    std::map<QString, QString> suite;
+    std::vector<Case> cases;
+};
+
+Report ReadJUnit(const QString& path) {
+    Report report;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const auto a = xml.attributes();
+        if (xml.name() == QLatin1String("testsuite")) {
+            for (const char* k : {"tests", "failures", "errors"}) {
+                report.suite[QString::fromLatin1(k)] = a.value(QLatin1String(k)).toString();
+            }
+        } else if (xml.name() == QLatin1String("testcase")) {
+            report.cases.push_back({a.value(QLatin1String("name")).toString(),
+                                    a.value(QLatin1String("time")).toString(),
+                                    {}});
+        } else if (xml.name() == QLatin1String("failure") || xml.name() == QLatin1String("error")) {
+            report.cases.back().failure =
+                xml.name().toString() + u':' + a.value(QLatin1String("message")).toString();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return report;
+}
+
+// The transcript's lines without their time stamps, each checked for the window's form.
+QStringList TranscriptLines(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(
+        "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ((TX|RX)( [0-9A-F]{2})+)$"));
+    QStringList lines;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = form.match(line);
+        EXPECT_TRUE(m.hasMatch()) << line.toStdString();
+        lines << m.captured(1);
+    }
+    return lines;
+}
+
+QString Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+TEST_F(RunTest, EveryStepKindPassesAndTheTranscriptHoldsEveryByte) {
+    Responder device(pty_.MasterFd(), Device, [this] { pty_.CloseMaster(); });
+    const QString script = WriteScript(
+        "# every kind of step\n"
+        "frame cr\n"
+        "repeat 2\n"
+        "  send PING\n"
+        "  expect PONG within 2000\n"
+        "end\n"
+        "expect \"\\r\\n\"            # what the last expect left\n"
+        "frame soh bcc cr\n"
+        "send VER?\n"
+        "expect /V[0-9]+\\.[0-9]+/ within 2000\n"
+        "send VER?\n"
+        "expect frame within 2000\n"
+        "sendhex 05 01 03 0D\n"
+        "expect hex 06 within 2000\n"
+        "frame cr\n"
+        "send SLOW\n"
+        "expect LATE within 2000\n"
+        "wait 1\n");
+    const Outcome run = RunWith(OnPty(script, {"--transcript", Path("t.txt").toStdString(),
+                                               "--junit", Path("r.xml").toStdString()}));
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    const QStringList out = run.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(out.size(), 15) << run.out.toStdString();
+    EXPECT_EQ(out[0], script + QStringLiteral(":4: send PING: sent 5 bytes"));
+    EXPECT_TRUE(
+        out[1].startsWith(script + QStringLiteral(":5: expect PONG within 2000: passed in ")))
+        << out[1].toStdString();
+    EXPECT_TRUE(
+        out[12].startsWith(script + QStringLiteral(":17: expect LATE within 2000: passed in ")));
+    EXPECT_EQ(out[14], QStringLiteral("7 passed, 0 failed"));
+
+    // The response time of the slow answer is at least the responder's delay.
+    const double lateMs =
+        out[12].section(QStringLiteral("passed in "), 1).section(u' ', 0, 0).toDouble();
+    EXPECT_GE(lateMs, 30.0) << out[12].toStdString();
+
+    // The transcript holds every byte each way, in order, in the window's form.
+    const QStringList lines = TranscriptLines(Read("t.txt"));
+    QStringList tx;
+    QString rx;
+    for (const QString& l : lines) {
+        if (l.startsWith(QLatin1String("TX"))) {
+            tx << l;
+        } else {
+            rx += l.mid(2);
+        }
+    }
+    const QByteArray ver("\x01VER?7F\r");
+    EXPECT_EQ(
+        tx, QStringList({"TX " + Hex("PING\r"), "TX " + Hex("PING\r"), "TX " + Hex(ver),
+                         "TX " + Hex(ver), "TX " + Hex("\x05\x01\x03\r"), "TX " + Hex("SLOW\r")}));
+    EXPECT_EQ(rx.trimmed(), Hex(QByteArray::fromStdString(device.Written())));
+
+    const Report report = ReadJUnit(Path("r.xml"));
+    EXPECT_EQ(report.suite.at(QStringLiteral("tests")), QStringLiteral("7"));
+    EXPECT_EQ(report.suite.at(QStringLiteral("failures")), QStringLiteral("0"));
+    ASSERT_EQ(report.cases.size(), 7u);
+    EXPECT_EQ(report.cases[0].name, QStringLiteral("line 5: expect PONG within 2000"));
+    EXPECT_EQ(report.cases[1].name, QStringLiteral("line 5 (run 2): expect PONG within 2000"));
+    EXPECT_GE(report.cases[6].time.toDouble(), 0.030);
+}
+
+TEST_F(RunTest, EachExpectKindFailsSayingWhatArrived) {
+    Responder device(pty_.MasterFd(), Device, [this] { pty_.CloseMaster(); });
+    const QString script = WriteScript(
+        "frame cr\n"
+        "send PING\n"
+        "expect PANG within 300\n"  // PONG came instead
+        "send HELLO\n"
+        "expect /V[0-9]/ within 300\n"  // ERR came instead
+        "send QUIET\n"
+        "expect hex 06 within 50\n"  // nothing came
+        "send BAD\n"
+        "expect frame within 300\n"  // a frame with a wrong block check
+        "send PING\n"
+        "expect PONG within 2000\n");  // the run goes on after failures
+    const Outcome run = RunWith(OnPty(script, {"--junit", Path("r.xml").toStdString()}));
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.out.contains(":3: expect PANG within 300: FAILED: within 300 ms received 6 bytes "
+                         "instead: \"PONG\\r\\n\""))
+        << run.out.toStdString();
+    EXPECT_TRUE(
+        run.out.contains(":5: expect /V[0-9]/ within 300: FAILED: within 300 ms received "
+                         "5 bytes instead: \"ERR\\r\\n\""));
+    EXPECT_TRUE(
+        run.out.contains(":7: expect hex 06 within 50: FAILED: nothing arrived within 50 ms"));
+    EXPECT_TRUE(
+        run.out.contains(":9: expect frame within 300: FAILED: within 300 ms received 9 "
+                         "bytes instead: \"\\x01V1.0222\\r\" (a frame with a wrong block "
+                         "check among them)"));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("1 passed, 4 failed\n")));
+
+    const Report report = ReadJUnit(Path("r.xml"));
+    EXPECT_EQ(report.suite.at(QStringLiteral("tests")), QStringLiteral("5"));
+    EXPECT_EQ(report.suite.at(QStringLiteral("failures")), QStringLiteral("4"));
+    ASSERT_EQ(report.cases.size(), 5u);
+    EXPECT_EQ(report.cases[2].failure, QStringLiteral("failure:nothing arrived within 50 ms"));
+    EXPECT_TRUE(report.cases[4].failure.isEmpty());
+}
+
+TEST_F(RunTest, ScriptErrorsAreReportedBeforeAnythingOpens) {
+    const QString script =
+        WriteScript("send A\nexpect B within soon\nbogus\nsendhex 4\nrepeat 2\n");
+    // A port that does not exist: the script is read first, so this is a script error.
+    const Outcome run = RunWith({"/dev/portvane-no-such-port", "9600,n,8,1", script.toStdString()});
+    EXPECT_EQ(run.exitCode, 2);
+    const QStringList err = run.err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(err.size(), 4) << run.err.toStdString();
+    EXPECT_TRUE(err[0].startsWith(script + QStringLiteral(":2: bad number 'soon' for within")));
+    EXPECT_TRUE(err[1].startsWith(script + QStringLiteral(":3: unknown step 'bogus'")));
+    EXPECT_TRUE(err[2].startsWith(script + QStringLiteral(":4: bad hex line")));
+    EXPECT_EQ(err[3], script + QStringLiteral(":5: repeat without end"));
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+TEST_F(RunTest, UsageErrors) {
+    const QString script = WriteScript("send A\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--bogus"},
+          {"ttyS0", script.toStdString()},
+          {"ttyS0", "9600,x,8,1", script.toStdString()},
+          {"ttyS0", "9600,n,8,1", Path("missing.pvs").toStdString()},
+          {"--tcp", "127.0.0.1:1", script.toStdString(), "--transcript",
+           Path("no/such/folder/t.txt").toStdString()}}) {
+        const Outcome run = RunWith(args);
+        EXPECT_EQ(run.exitCode, 2) << args[0] << " " << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("portvane-run: "))) << run.err.toStdString();
+    }
+    const Outcome help = RunWith({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: portvane-run ")));
+}
+
+TEST_F(RunTest, LinkThatCannotOpenExitsThreeWithTheWindowsReason) {
+    const QString script = WriteScript("send A\n");
+    const Outcome serial = RunWith({"/dev/portvane-no-such-port", "9600,n,8,1",
+                                    script.toStdString(), "--junit", Path("r.xml").toStdString()});
+    EXPECT_EQ(serial.exitCode, 3);
+    EXPECT_TRUE(serial.err.contains(QStringLiteral("cannot open /dev/portvane-no-such-port")))
+        << serial.err.toStdString();
+    EXPECT_TRUE(serial.err.contains(QStringLiteral("/dev/portvane-no-such-port")));
+    const Report report = ReadJUnit(Path("r.xml"));
+    ASSERT_EQ(report.cases.size(), 1u);
+    EXPECT_TRUE(report.cases[0].failure.startsWith(QStringLiteral("error:cannot open")));
+
+    const std::string refused = "127.0.0.1:" + std::to_string(pvtest::RefusingPort());
+    const Outcome tcp = RunWith({"--tcp", refused, script.toStdString()});
+    EXPECT_EQ(tcp.exitCode, 3);
+    EXPECT_TRUE(tcp.err.contains(QString::fromStdString("cannot open " + refused)))
+        << tcp.err.toStdString();
+}
+
+TEST_F(RunTest, DeviceThatVanishesFailsTheStepAndSkipsTheRest) {
+    Responder device(pty_.MasterFd(), Device, [this] { pty_.CloseMaster(); });
+    const QString script = WriteScript(
+        "frame cr\nsend PING\nexpect PONG within 2000\nsend BYE\nexpect OK within 5000\n"
+        "send PING\nexpect PONG\n");
+    const Outcome run = RunWith(OnPty(script, {"--transcript", Path("t.txt").toStdString(),
+                                               "--junit", Path("r.xml").toStdString()}));
+    EXPECT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(
+        ":5: expect OK within 5000: FAILED: the link was lost: the device went away"))
+        << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral(":6:")));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("1 passed, 1 failed\n")));
+    EXPECT_EQ(TranscriptLines(Read("t.txt")).size(), 3);  // TX PING, RX PONG, TX BYE
+    EXPECT_EQ(ReadJUnit(Path("r.xml")).cases.size(), 2u);
+}
+
+TEST_F(RunTest, TcpResponderPassesAndAPeerThatClosesExitsThree) {
+    pvtest::LoopbackServer server;
+    Responder device([&] { return server.Accept(10s) ? server.ClientFd() : -1; }, Device,
+                     [&] { server.CloseClient(); });
+    const QString script =
+        WriteScript("frame cr\nsend PING\nexpect PONG within 2000\nsend BYE\nwait 5000\n");
+    const Outcome run = RunWith({"--tcp", "127.0.0.1:" + server.PortText(), script.toStdString()});
+    EXPECT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(":3: expect PONG within 2000: passed in "));
+    EXPECT_TRUE(run.out.contains(
+        ":5: wait 5000: ERROR: the link was lost: the peer closed the connection"));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("1 passed, 0 failed\n")));
+}
+
+// SIGINT and SIGTERM end the run with the transcript and the report written.
+TEST_F(RunTest, SignalsEndTheRunWithEverythingWritten) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        Responder device(pty_.MasterFd(), Device, [] {});
+        const QString script = WriteScript("frame cr\nsend QUIET\nexpect NEVER within 60000\n");
+        const pid_t pid = Start(OnPty(script, {"--transcript", Path("t.txt").toStdString(),
+                                               "--junit", Path("r.xml").toStdString()}));
+        // Once the request is out, the run is waiting in its expect.
+        for (int i = 0; i < 6000 && device.Requests().empty(); ++i) {
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_EQ(device.Requests().size(), 1u);
+        ::kill(pid, signal);
+        const Outcome run = Finish(pid);
+        EXPECT_EQ(run.exitCode, signal == SIGINT ? 130 : 143) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(":3: expect NEVER within 60000: ERROR: interrupted by SIG"));
+        EXPECT_TRUE(run.out.endsWith(QStringLiteral("0 passed, 1 failed\n")));
+        EXPECT_EQ(TranscriptLines(Read("t.txt")), QStringList{"TX " + Hex("QUIET\r")});
+        const Report report = ReadJUnit(Path("r.xml"));
+        ASSERT_EQ(report.cases.size(), 1u);
+        EXPECT_TRUE(report.cases[0].failure.startsWith(QStringLiteral("error:interrupted")));
+    }
+}
+
+}  // namespace
