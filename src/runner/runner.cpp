@@ -45,6 +45,10 @@ Runner::Runner(Script script, RunOptions options, FILE* out, FILE* err, QObject*
       timer_(new QTimer(this)) {
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);
+    // An answer is polled as soon as it arrives: the window's 1 ms between two polls would add
+    // up to a millisecond to every response time. A line that hangs up stops the poll, so the
+    // poll never spins.
+    engine_->Timer()->setInterval(0);
     runsOfLine_.assign(script_.steps.size(), 0);
     connect(timer_, &QTimer::timeout, this, [this] {
         if (state_ == State::Waiting) {
