@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "feed.h"
+#include "host_load.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "support/memory.h"
@@ -56,6 +57,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using pvbench::HostStealMs;
+using pvbench::HostWakeUs;
+using pvbench::Percentile;
+using pvbench::ThreadCpuMs;
 
 struct BenchCase {
     const char* name;
@@ -111,37 +116,6 @@ long ThreadWakes() {
     return u.ru_nvcsw;
 }
 
-// CPU time of the calling thread, to the nanosecond (getrusage counts coarser).
-double ThreadCpuMs() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// Milliseconds the hypervisor kept this machine's processors from running anything, in all.
-double HostStealMs() {
-    std::ifstream stat("/proc/stat");
-    std::string cpu;
-    double field[8] = {};
-    stat >> cpu;
-    for (double& f : field) {
-        stat >> f;
-    }
-    return field[7] * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-// What one bare sleep and wake-up costs this machine now. The window wakes hundreds of times a
-// second under a stream, so on a virtual machine this floor moves its figures from one minute
-// to the next; printed with them, it tells a busy host from a slower program.
-double HostWakeUs() {
-    constexpr int kWakes = 500;
-    const double ms0 = ThreadCpuMs();
-    for (int i = 0; i < kWakes; ++i) {
-        ::poll(nullptr, 0, 2);
-    }
-    return (ThreadCpuMs() - ms0) / kWakes * 1000;
-}
-
 // Runs the event loop until `done` holds (checked every 20 ms) or `limit` passed.
 bool RunUntil(const std::function<bool()>& done, Clock::duration limit) {
     const auto end = Clock::now() + limit;
@@ -165,15 +139,6 @@ void RunFor(Clock::duration d) {
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()));
     loop.exec();
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
-    return v[std::min(i, v.size() - 1)];
 }
 
 // The value below which `share` of the weight lies; v holds (value, weight) pairs.
