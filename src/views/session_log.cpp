@@ -247,8 +247,18 @@ void SessionLog::Sent(const uint8_t* bytes, size_t count) {
     }
 }
 
-// "2026-12-13 05:40:01.123 RX 41 42 0D"
-void SessionLog::Line(const char* direction, const uint8_t* bytes, size_t count) {
+void SessionLog::Note(const char* text) {
+    if (!on_ || format_ != LogFormat::Transcript) {
+        return;
+    }
+    Stamp();
+    line_ += text;
+    line_ += '\n';
+    Append(line_.data(), line_.size());
+}
+
+// "2026-12-13 05:40:01.123 " into line_.
+void SessionLog::Stamp() {
     const int64_t ms = startMs_ + std::chrono::duration_cast<std::chrono::milliseconds>(
                                       SteadyClock::now() - startSteady_)
                                       .count();
@@ -265,6 +275,11 @@ void SessionLog::Line(const char* direction, const uint8_t* bytes, size_t count)
     line_ += static_cast<char>('0' + milli / 10 % 10);
     line_ += static_cast<char>('0' + milli % 10);
     line_ += ' ';
+}
+
+// "2026-12-13 05:40:01.123 RX 41 42 0D"
+void SessionLog::Line(const char* direction, const uint8_t* bytes, size_t count) {
+    Stamp();
     line_ += direction;
     for (size_t i = 0; i < count; ++i) {
         const char16_t* cell = HexCell(bytes[i]);

@@ -57,6 +57,9 @@ class SessionLog : public QObject {
     // What a poll delivered and what a send handed to the link.
     void Received(const uint8_t* bytes, size_t count);
     void Sent(const uint8_t* bytes, size_t count);
+    // A line of its own in a transcript, such as "2026-12-13 05:40:01.123 -- link lost";
+    // a raw log takes nothing, as it holds received bytes only.
+    void Note(const char* text);
 
     // Measurements of the writer: how many writes it made and how long the longest took, in µs.
     struct WriterStats {
@@ -74,6 +77,7 @@ class SessionLog : public QObject {
 
   private:
     struct Shared;
+    void Stamp();
     void Line(const char* direction, const uint8_t* bytes, size_t count);
     void Append(const char* data, size_t count);
     void OnWriterFailed(unsigned session);
