@@ -15,14 +15,18 @@ enum LinkKind : uint8_t { kSerialLink = 0, kNetLink = 1 };
 // Largest block a single poll hands to the receive views.
 constexpr size_t kPollBufferSize = 1024;
 
+// How a serial port paces its output.
+enum class FlowControl : uint8_t { None, RtsCts, XonXoff };
+
 // What to open: a serial port with its line settings, or an IPv4 address and TCP port. The
 // texts are as typed (8-bit, locale encoding); the link reads them when it opens.
 struct LinkTarget {
     LinkKind kind = kSerialLink;
-    std::string portName;      // serial
-    std::string lineSettings;  // serial, such as "115200,n,8,1"
-    std::string address;       // TCP
-    std::string tcpPort;       // TCP
+    std::string portName;                  // serial
+    std::string lineSettings;              // serial, such as "115200,n,8,1"
+    FlowControl flow = FlowControl::None;  // serial
+    std::string address;                   // TCP
+    std::string tcpPort;                   // TCP
 };
 
 // How far StartOpen got.

@@ -132,7 +132,7 @@ SerialLink::~SerialLink() {
     GiveBack(WaitUntilSent(fd_) ? TCSADRAIN : TCSANOW);
 }
 
-bool SerialLink::Open(const std::string& name, const std::string& settings) {
+bool SerialLink::Open(const std::string& name, const std::string& settings, FlowControl flow) {
     Close();
     failure_ = OpenFailure{};
     const std::string path = DevicePathFor(name);
@@ -167,6 +167,13 @@ bool SerialLink::Open(const std::string& name, const std::string& settings) {
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    if (flow == FlowControl::RtsCts) {
+        t.c_cflag |= CRTSCTS;
+    } else if (flow == FlowControl::XonXoff) {
+        t.c_iflag |= IXON | IXOFF;
+        t.c_cc[VSTART] = 0x11;
+        t.c_cc[VSTOP] = 0x13;
+    }
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
 
@@ -206,6 +213,14 @@ void SerialLink::GiveBack(int when) {
     fd_ = -1;
     savedRate_.reset();
     hungUp_ = false;
+}
+
+bool SerialLink::SetOutputLine(int bit, bool on) {
+    return fd_ >= 0 && modem_->Set(fd_, bit, on);
+}
+
+bool SerialLink::SetBreak(bool on) {
+    return fd_ >= 0 && modem_->SetBreak(fd_, on);
 }
 
 void SerialLink::Write(const uint8_t* data, size_t length) {

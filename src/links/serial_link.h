@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link.h"
+#include "modem_control.h"
 
 namespace pv {
 
@@ -32,11 +33,24 @@ class SerialLink : public Link {
     // `name` is the port name as typed (8-bit, locale encoding), `settings` the line
     // settings text such as "115200,n,8,1". A settings text that cannot be read leaves
     // the port's line settings as they are; the open still succeeds.
-    bool Open(const std::string& name, const std::string& settings);
-    // Opens `target.portName` with `target.lineSettings`; never Pending.
+    bool Open(const std::string& name, const std::string& settings,
+              FlowControl flow = FlowControl::None);
+    // Opens `target.portName` with `target.lineSettings` and its flow control; never Pending.
     OpenStep StartOpen(const LinkTarget& target) override {
-        return Open(target.portName, target.lineSettings) ? OpenStep::Opened : OpenStep::Failed;
+        return Open(target.portName, target.lineSettings, target.flow) ? OpenStep::Opened
+                                                                       : OpenStep::Failed;
     }
+
+    // The modem lines and the break go through `control` (the system's calls unless a test
+    // gives a fake device); it must outlive the link.
+    void SetModemControl(ModemControl* control) { modem_ = control; }
+    ModemControl& Modem() const { return *modem_; }
+    // The modem bits of the open port, or -1 when it has none (a pty) or nothing is open.
+    int ModemBits() const { return fd_ >= 0 ? modem_->Get(fd_) : -1; }
+    bool HasModemLines() const { return ModemBits() >= 0; }
+    // Raises or drops DTR or RTS (modem::kDtr, modem::kRts); false when it could not.
+    bool SetOutputLine(int bit, bool on);
+    bool SetBreak(bool on);
 
     bool IsOpen() const override { return fd_ >= 0; }
     const OpenFailure& LastOpenFailure() const override { return failure_; }
@@ -54,6 +68,7 @@ class SerialLink : public Link {
     void GiveBack(int when);
 
     int fd_ = -1;
+    ModemControl* modem_ = &SystemModemControl();
     bool hungUp_ = false;
     termios saved_{};
     // The rate found at open, read separately: a rate outside the termios constants does not

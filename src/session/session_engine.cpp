@@ -19,10 +19,26 @@ SessionEngine::SessionEngine(QObject* parent) : QObject(parent) {
     connect(connectBound_, &QTimer::timeout, this, &SessionEngine::OnConnectTimeout);
 
     connect(&log_, &SessionLog::writeFailed, this, &SessionEngine::logFailed);
+
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    retry_->setInterval(kRetryIntervalMs);
+    connect(retry_, &QTimer::timeout, this, &SessionEngine::OnRetry);
+    breakEnd_ = new QTimer(this);
+    breakEnd_->setSingleShot(true);
+    breakEnd_->setInterval(kBreakMs);
+    connect(breakEnd_, &QTimer::timeout, this, &SessionEngine::EndBreak);
+    connect(&modemWatch_, &ModemWatch::changed, this, [this](int bits) {
+        if (modemWatch_.IsRunning()) {  // a change queued before a stop is stale
+            modemBits_ = bits;
+            emit modemLinesChanged(bits);
+        }
+    });
 }
 
 SessionEngine::~SessionEngine() {
     StopConnect();
+    StopModemLines();
 }
 
 Link& SessionEngine::ActiveLink() {
@@ -36,9 +52,13 @@ void SessionEngine::Open(const LinkTarget& target) {
     Close();
     target_ = target;
     kind_ = target.kind;
+    StartAttempt();
+}
+
+void SessionEngine::StartAttempt() {
     opening_ = true;
     Link& link = ActiveLink();
-    const OpenStep step = link.StartOpen(target);
+    const OpenStep step = link.StartOpen(target_);
     if (step != OpenStep::Pending) {
         EndOpen(step);
         return;
@@ -75,9 +95,20 @@ void SessionEngine::EndOpen(OpenStep step) {
     opening_ = false;
     if (step == OpenStep::Opened) {
         open_ = true;
-        ResetByteCounts();
         gate_->Start(ActiveLink().Fd());
+        StartModemLines();
+        if (reconnecting_) {
+            reconnecting_ = false;
+            log_.Note("-- link back");
+            emit reconnected();
+            return;
+        }
+        ResetByteCounts();
         emit opened();
+    } else if (reconnecting_) {
+        // Not there yet (gone, or its permission not yet set): try again later.
+        ActiveLink().Close();
+        retry_->start();
     } else {
         ActiveLink().Close();
         emit openFailed(ActiveLink().LastOpenFailure());
@@ -95,9 +126,89 @@ void SessionEngine::CancelOpen() {
 
 void SessionEngine::Close() {
     CancelOpen();
+    retry_->stop();
+    reconnecting_ = false;
     gate_->Stop();
     open_ = false;
+    StopModemLines();
     ActiveLink().Close();
+}
+
+void SessionEngine::SetAutoReconnect(bool on) {
+    autoReconnect_ = on;
+    if (on && open_ && !reconnecting_ && ActiveLink().HungUp()) {
+        LoseLink();  // hung up before it was turned on
+    } else if (!on && reconnecting_) {
+        // The link stays lost, as a hung-up one stays without reconnecting.
+        CancelOpen();
+        retry_->stop();
+    }
+}
+
+void SessionEngine::LoseLink() {
+    gate_->Stop();
+    StopModemLines();
+    // Released at once, so that an adapter plugged in again gets its old name and no lock
+    // stands in the way.
+    ActiveLink().Close();
+    reconnecting_ = true;
+    log_.Note("-- link lost");
+    emit reconnecting();
+    retry_->start();
+}
+
+void SessionEngine::OnRetry() {
+    if (reconnecting_ && !opening_) {
+        StartAttempt();
+    }
+}
+
+void SessionEngine::StartModemLines() {
+    modemBits_ = kind_ == kSerialLink ? serial_.ModemBits() : -1;
+    if (modemBits_ >= 0) {
+        modemWatch_.Start(serial_.Modem(), serial_.Fd());
+    }
+    emit modemLinesChanged(modemBits_);
+}
+
+void SessionEngine::StopModemLines() {
+    modemWatch_.Stop();
+    if (breakEnd_->isActive()) {
+        breakEnd_->stop();
+        serial_.SetBreak(false);
+    }
+    if (modemBits_ >= 0) {
+        modemBits_ = -1;
+        emit modemLinesChanged(-1);
+    }
+}
+
+bool SessionEngine::SetOutputLine(int bit, bool on) {
+    if (!HasModemLines() || !serial_.SetOutputLine(bit, on)) {
+        return false;
+    }
+    const int bits = serial_.ModemBits();
+    if (bits >= 0) {
+        modemBits_ = bits;
+        emit modemLinesChanged(bits);
+    }
+    return true;
+}
+
+bool SessionEngine::SendBreak() {
+    if (!HasModemLines() || breakEnd_->isActive() || !serial_.SetBreak(true)) {
+        return false;
+    }
+    breakEnd_->start();
+    return true;
+}
+
+bool SessionEngine::IsBreaking() const {
+    return breakEnd_->isActive();
+}
+
+void SessionEngine::EndBreak() {
+    serial_.SetBreak(false);
 }
 
 void SessionEngine::ResetByteCounts() {
@@ -141,6 +252,10 @@ void SessionEngine::Tick() {
         // An empty poll changed nothing, so the event loop this returns to serves as well.
         QCoreApplication::processEvents();
     } else if (open_ && ActiveLink().HungUp()) {
+        if (autoReconnect_) {
+            LoseLink();
+            return;
+        }
         // Nothing more can arrive, and the descriptor would wake every poll interval for
         // ever. The link stays open until its owner closes it.
         gate_->Stop();

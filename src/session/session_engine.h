@@ -9,6 +9,7 @@
 #include "links/link.h"
 #include "links/net_link.h"
 #include "links/serial_link.h"
+#include "session/modem_watch.h"
 #include "views/poll_gate.h"
 #include "views/receive_model.h"
 #include "views/session_log.h"
@@ -35,7 +36,10 @@ class SessionEngine : public QObject {
     void CancelOpen();
     // Stops polling and releases the link. Harmless when nothing is open.
     void Close();
+    // True from an open until Close, a reconnect under way included.
     bool IsOpen() const { return open_; }
+    // The link was lost and is being opened again every kRetryInterval.
+    bool IsReconnecting() const { return reconnecting_; }
     bool IsOpening() const { return opening_; }
     // The kind of the last target opened; the serial link before any.
     LinkKind Kind() const { return kind_; }
@@ -63,6 +67,24 @@ class SessionEngine : public QObject {
     uint64_t BytesSent() const { return bytesSent_; }
     void ResetByteCounts();
 
+    // When on, a link that hangs up is released at once and opened again with the same target
+    // every kRetryInterval until it is back or closed; the counters and the log carry on.
+    // When off, a hung-up link stays as it is until closed.
+    void SetAutoReconnect(bool on);
+    bool AutoReconnect() const { return autoReconnect_; }
+    static constexpr int kRetryIntervalMs = 500;
+
+    // The open serial port's modem bits (modem::k*), or -1 when it has none (a pty, a TCP link,
+    // nothing open). Followed on a thread of its own while open.
+    int ModemBits() const { return modemBits_; }
+    bool HasModemLines() const { return modemBits_ >= 0; }
+    // Raises or drops DTR or RTS; false when the link has no such line.
+    bool SetOutputLine(int bit, bool on);
+    // Holds the line in break for kBreakMs; false when the link cannot.
+    bool SendBreak();
+    bool IsBreaking() const;
+    static constexpr int kBreakMs = 250;
+
   signals:
     void opened();
     void openFailed(const pv::OpenFailure& failure);
@@ -71,12 +93,22 @@ class SessionEngine : public QObject {
     // The device went away or the peer closed: nothing more can arrive on this link.
     void hungUp();
     void logFailed(int error);
+    // The link was lost and reconnecting has begun; and the link is back.
+    void reconnecting();
+    void reconnected();
+    void modemLinesChanged(int bits);
 
   private:
     void EndOpen(OpenStep step);
     void OnConnectReady();
     void OnConnectTimeout();
     void StopConnect();
+    void StartAttempt();
+    void LoseLink();
+    void OnRetry();
+    void StartModemLines();
+    void StopModemLines();
+    void EndBreak();
 
     SerialLink serial_;
     NetLink net_;
@@ -92,6 +124,12 @@ class SessionEngine : public QObject {
     SessionLog log_;
     uint64_t bytesReceived_ = 0;
     uint64_t bytesSent_ = 0;
+    bool autoReconnect_ = false;
+    bool reconnecting_ = false;
+    QTimer* retry_ = nullptr;
+    QTimer* breakEnd_ = nullptr;
+    ModemWatch modemWatch_;
+    int modemBits_ = -1;
 };
 
 }  // namespace pv
