@@ -152,4 +152,13 @@ void SettingsStore::SaveLanguage(const QString& languageFlag) const {
            [&](QJsonObject& root) { root.insert(QStringLiteral("LanguageFlag"), languageFlag); });
 }
 
+QJsonValue SettingsStore::LoadValue(const QString& key) const {
+    const std::optional<QJsonObject> root = ReadObject(path_);
+    return root ? root->value(key) : QJsonValue(QJsonValue::Undefined);
+}
+
+void SettingsStore::SaveValue(const QString& key, const QJsonValue& value) const {
+    Update(path_, [&](QJsonObject& root) { root.insert(key, value); });
+}
+
 }  // namespace pv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QString>
 
 #include "lang/languages.h"
@@ -38,6 +39,10 @@ class SettingsStore {
     // Writes "TYPE" and the four link settings of `s`; its language is not written.
     void SavePortSettings(const StoredSettings& s) const;
     void SaveLanguage(const QString& languageFlag) const;
+    // Settings beyond the fixed set, each under a key of its own; Undefined when missing or
+    // unreadable.
+    QJsonValue LoadValue(const QString& key) const;
+    void SaveValue(const QString& key, const QJsonValue& value) const;
 
   private:
     QString path_;

@@ -124,6 +124,27 @@ LanguageTextTable Build() {
                             u"磁碟寫入速度跟不上資料。");
     t.strLogSystemError =
         Texts(u"System error %1 (%2).", u"系统错误 %1（%2）。", u"系統錯誤 %1（%2）。");
+
+    t.strPortMenu = Texts(u"&Port", u"端口(&P)", u"連接埠(&P)");
+    t.strDtr = Texts(u"&DTR", u"&DTR", u"&DTR");
+    t.strRts = Texts(u"&RTS", u"&RTS", u"&RTS");
+    t.strFlowControl = Texts(u"&Flow control", u"流控制(&F)", u"流量控制(&F)");
+    t.strFlowNone = Texts(u"&None", u"无(&N)", u"無(&N)");
+    t.strFlowRtsCts = Texts(u"&RTS/CTS", u"&RTS/CTS", u"&RTS/CTS");
+    t.strFlowXonXoff = Texts(u"&XON/XOFF", u"&XON/XOFF", u"&XON/XOFF");
+    t.strSendBreak = Texts(u"Send &break", u"发送中断信号(&B)", u"送出中斷訊號(&B)");
+    t.strAutoReconnect =
+        Texts(u"Reconnect &automatically", u"自动重新连接(&A)", u"自動重新連線(&A)");
+    t.strNoModemLines = Texts(u"This link has no modem control lines (a pty or a TCP link).",
+                              u"此连接没有调制解调器控制线（伪终端或 TCP 连接）。",
+                              u"此連線沒有數據機控制線（虛擬終端機或 TCP 連線）。");
+    t.strFlowAtOpen = Texts(u"Flow control applies to serial ports when they are opened.",
+                            u"流控制在打开串口时生效。", u"流量控制在開啟序列埠時生效。");
+    t.strWaitingFor = Texts(u"waiting for %1", u"正在等待 %1", u"正在等待 %1");
+    t.strCounters = Texts(u"RX %1  TX %2", u"收 %1  发 %2", u"收 %1  發 %2");
+    t.strCountersTip = Texts(u"Bytes received and sent since the port was opened. Click to reset.",
+                             u"自打开端口以来接收和发送的字节数。单击可清零。",
+                             u"自開啟連接埠以來接收與發送的位元組數。按一下可歸零。");
     return t;
 }
 

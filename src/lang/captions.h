@@ -73,6 +73,21 @@ struct LanguageTextTable {
     LanguageText strLogGone;
     LanguageText strLogStalled;
     LanguageText strLogSystemError;  // %1: the error number, %2: the system's own words
+    // The Port menu and the status bar.
+    LanguageText strPortMenu;
+    LanguageText strDtr;
+    LanguageText strRts;
+    LanguageText strFlowControl;
+    LanguageText strFlowNone;
+    LanguageText strFlowRtsCts;
+    LanguageText strFlowXonXoff;
+    LanguageText strSendBreak;
+    LanguageText strAutoReconnect;
+    LanguageText strNoModemLines;  // why DTR, RTS and the break are unavailable
+    LanguageText strFlowAtOpen;    // flow control applies to serial ports at the next open
+    LanguageText strWaitingFor;    // %1 the port or address
+    LanguageText strCounters;      // %1 bytes received, %2 bytes sent
+    LanguageText strCountersTip;
 };
 
 const LanguageTextTable& LanguageTexts();

@@ -1,5 +1,7 @@
 #include "tfrmmodule.h"
 
+#include <QMenu>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include "app/open_failure_text.h"
 #include "lang/captions.h"
 #include "lang/languages.h"
+#include "line_panel.h"
 #include "plain_box.h"
 #include "port_combo.h"
 #include "recv_view.h"
@@ -34,6 +37,7 @@ TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWid
     setObjectName(QStringLiteral("frmModule"));
     BuildControls();
     BuildMenu();
+    linePanel = new LinePanel(this, mnuMain, mnuLanguage->menuAction(), Session, store_);
     FormCreate();
 }
 
@@ -197,11 +201,13 @@ void TfrmModule::OpenPort() {
     target.lineSettings = ComBaudRate.toLocal8Bit().toStdString();
     target.address = NetIP.toLocal8Bit().toStdString();
     target.tcpPort = NetPort.toLocal8Bit().toStdString();
+    target.flow = linePanel->Flow();
     Session.Open(target);
 }
 
 void TfrmModule::ClosePort() {
     Session.Close();
+    linePanel->Refresh();
 }
 
 void TfrmModule::WritePort(size_t length, const uint8_t* data) {

@@ -34,6 +34,7 @@ namespace pv {
 
 class DefaultButton;
 class PortCombo;
+class LinePanel;
 class RecvView;
 
 // The one main window. It builds the controls, keeps the state the program is known by,
@@ -88,6 +89,8 @@ class TfrmModule : public QMainWindow {
     QCheckBox* chkSOH = nullptr;
     QLineEdit* edSOH = nullptr;
     QCheckBox* chkBCC = nullptr;
+    // The Port menu and the status bar.
+    LinePanel* linePanel = nullptr;
 
     // Event handlers.
     void FormCreate();

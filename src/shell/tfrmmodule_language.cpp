@@ -12,6 +12,7 @@
 #include "lang/captions.h"
 #include "lang/language_font.h"
 #include "lang/languages.h"
+#include "line_panel.h"
 
 // The window's texts and fonts in the chosen language.
 namespace pv {
@@ -57,6 +58,7 @@ void TfrmModule::FormShow() {
     gbSend->setTitle(t.strSendData[i]);
     btnSend->setText(t.strSend[i]);
     btnSendHex->setText(t.strSend[i] + QStringLiteral("(HEX)"));
+    linePanel->Retranslate(i);
 }
 
 void TfrmModule::SwitchLanguage(int index) {

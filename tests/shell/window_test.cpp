@@ -6,12 +6,14 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QJsonValue>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "lang/captions.h"
+#include "shell/line_panel.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
@@ -119,10 +123,14 @@ TEST_F(Window, LayoutAsDesigned) {
     EXPECT_TRUE(w->pcPort->isEnabled());
 
     QList<QAction*> bar = w->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 3);
+    ASSERT_EQ(bar.size(), 4);
     EXPECT_EQ(bar[0]->menu(), w->mnuFile);
-    EXPECT_EQ(bar[1]->menu(), w->mnuLanguage);
-    EXPECT_EQ(bar[2], w->mnuAbout);
+    EXPECT_EQ(bar[1]->menu(), w->linePanel->menu);
+    EXPECT_EQ(bar[2]->menu(), w->mnuLanguage);
+    EXPECT_EQ(bar[3], w->mnuAbout);
+    // The status bar is below the client area, which keeps its size.
+    EXPECT_EQ(w->centralWidget()->size(), QSize(772, 638));
+    EXPECT_GE(w->linePanel->bar->geometry().top(), w->centralWidget()->geometry().bottom());
     EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
 }
 
@@ -140,6 +148,30 @@ TEST_F(Window, TypedComboTextStaysText) {
 
     QTest::keyClicks(w->edSOH, "abc");
     EXPECT_EQ(w->edSOH->text().size(), 2);
+}
+
+// On a pty the modem-line items are unavailable and say why; the bar shows the link and counts.
+TEST_F(Window, PortMenuAndStatusBarOnAPty) {
+    pvtest::PtyPair pty;
+    OpenOn(pty.SlavePath(), QStringLiteral("9600,n,8,1"));
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    ASSERT_EQ(w->OpenTag(), 1);
+    pv::LinePanel& p = *w->linePanel;
+    for (QAction* a : {p.dtr, p.rts, p.sendBreak}) {
+        EXPECT_FALSE(a->isEnabled());
+        EXPECT_EQ(a->toolTip(), pv::LanguageTexts().strNoModemLines[pv::kEnglish]);
+    }
+    EXPECT_FALSE(p.autoReconnect->isChecked());
+    EXPECT_TRUE(p.linkLabel->text().contains(QStringLiteral("9600,n,8,1")));
+    pty.Write("hello");
+    PV_TRY_VERIFY(w->Session.BytesReceived() == 5);
+    p.Refresh();
+    EXPECT_EQ(p.countersLabel->text(), QStringLiteral("RX 5  TX 0"));
+    QTest::mouseClick(p.countersLabel, Qt::LeftButton);
+    EXPECT_EQ(p.countersLabel->text(), QStringLiteral("RX 0  TX 0"));
+    p.autoReconnect->trigger();
+    EXPECT_EQ(Stored().value(QStringLiteral("AutoReconnect")), QJsonValue(true));
+    EXPECT_TRUE(w->Session.AutoReconnect());
 }
 
 TEST_F(Window, OpenAndCloseOnAPty) {

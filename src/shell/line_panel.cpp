@@ -1,0 +1,220 @@
+#include "line_panel.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "lang/captions.h"
+#include "links/modem_control.h"
+#include "session/session_engine.h"
+
+namespace pv {
+
+namespace {
+
+const char* const kLightNames[4] = {"CTS", "DSR", "DCD", "RI"};
+const int kLightBits[4] = {modem::kCts, modem::kDsr, modem::kDcd, modem::kRi};
+
+const QString kAutoReconnectKey = QStringLiteral("AutoReconnect");
+const QString kFlowControlKey = QStringLiteral("FlowControl");
+
+QString Duration(qint64 ms) {
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+void SetLight(QLabel* light, int state) {
+    // state: -1 no such line, 0 off, 1 on
+    light->setEnabled(state >= 0);
+    light->setStyleSheet(state > 0 ? QStringLiteral("QLabel{background:#3c3;color:black;"
+                                                    "border-radius:3px;padding:0 3px;}")
+                                   : QStringLiteral("QLabel{background:#bbb;color:#555;"
+                                                    "border-radius:3px;padding:0 3px;}"));
+}
+
+}  // namespace
+
+LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, SessionEngine& engine,
+                     const SettingsStore& store)
+    : QObject(window), engine_(engine), store_(store) {
+    menu = new QMenu(QStringLiteral("Port"), window);
+    menus->insertMenu(before, menu);
+    menu->setToolTipsVisible(true);
+    dtr = menu->addAction(QStringLiteral("DTR"));
+    rts = menu->addAction(QStringLiteral("RTS"));
+    flowMenu = menu->addMenu(QStringLiteral("Flow control"));
+    auto* flows = new QActionGroup(this);
+    flowNone = flowMenu->addAction(QStringLiteral("None"));
+    flowRtsCts = flowMenu->addAction(QStringLiteral("RTS/CTS"));
+    flowXonXoff = flowMenu->addAction(QStringLiteral("XON/XOFF"));
+    for (QAction* a : {flowNone, flowRtsCts, flowXonXoff}) {
+        a->setCheckable(true);
+        flows->addAction(a);
+    }
+    sendBreak = menu->addAction(QStringLiteral("Send break"));
+    menu->addSeparator();
+    autoReconnect = menu->addAction(QStringLiteral("Reconnect automatically"));
+    for (QAction* a : {dtr, rts, autoReconnect}) {
+        a->setCheckable(true);
+    }
+
+    // Unknown values read as the defaults: no flow control, no reconnecting.
+    const QString flow = store_.LoadValue(kFlowControlKey).toString();
+    (flow == QLatin1String("RtsCts")    ? flowRtsCts
+     : flow == QLatin1String("XonXoff") ? flowXonXoff
+                                        : flowNone)
+        ->setChecked(true);
+    autoReconnect->setChecked(store_.LoadValue(kAutoReconnectKey).toBool(false));
+    engine_.SetAutoReconnect(autoReconnect->isChecked());
+
+    bar = window->statusBar();
+    bar->setSizeGripEnabled(false);
+    linkLabel = new QLabel(bar);
+    countersLabel = new QLabel(bar);
+    countersLabel->installEventFilter(this);
+    countersLabel->setCursor(Qt::PointingHandCursor);
+    bar->addWidget(linkLabel, 1);
+    bar->addPermanentWidget(countersLabel);
+    for (int i = 0; i < 4; ++i) {
+        lights[i] = new QLabel(QString::fromLatin1(kLightNames[i]), bar);
+        lights[i]->setAlignment(Qt::AlignCenter);
+        SetLight(lights[i], -1);
+        bar->addPermanentWidget(lights[i]);
+    }
+
+    // The bar's clock: once a second while a link is open or awaited, never while closed.
+    ticker_ = new QTimer(this);
+    ticker_->setInterval(1000);
+    connect(ticker_, &QTimer::timeout, this, &LinePanel::Refresh);
+
+    connect(dtr, &QAction::triggered, this,
+            [this](bool on) { engine_.SetOutputLine(modem::kDtr, on); });
+    connect(rts, &QAction::triggered, this,
+            [this](bool on) { engine_.SetOutputLine(modem::kRts, on); });
+    connect(sendBreak, &QAction::triggered, this, [this] { engine_.SendBreak(); });
+    connect(flows, &QActionGroup::triggered, this, [this](QAction* a) {
+        store_.SaveValue(kFlowControlKey, a == flowRtsCts    ? QStringLiteral("RtsCts")
+                                          : a == flowXonXoff ? QStringLiteral("XonXoff")
+                                                             : QStringLiteral("None"));
+    });
+    connect(autoReconnect, &QAction::triggered, this, [this](bool on) {
+        store_.SaveValue(kAutoReconnectKey, on);
+        engine_.SetAutoReconnect(on);
+        Refresh();
+    });
+    connect(&engine_, &SessionEngine::opened, this, &LinePanel::OnOpened);
+    connect(&engine_, &SessionEngine::modemLinesChanged, this, &LinePanel::OnLines);
+    connect(&engine_, &SessionEngine::reconnecting, this, &LinePanel::Refresh);
+    connect(&engine_, &SessionEngine::reconnected, this, &LinePanel::Refresh);
+    UpdateItems();
+    Refresh();
+}
+
+FlowControl LinePanel::Flow() const {
+    if (flowRtsCts->isChecked()) {
+        return FlowControl::RtsCts;
+    }
+    return flowXonXoff->isChecked() ? FlowControl::XonXoff : FlowControl::None;
+}
+
+QString LinePanel::LinkName() const {
+    const LinkTarget& t = engine_.Target();
+    if (t.kind == kNetLink) {
+        return QString::fromLocal8Bit(t.address + ":" + t.tcpPort);
+    }
+    const QString port = QString::fromLocal8Bit(t.portName);
+    return port.mid(port.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+void LinePanel::OnOpened() {
+    openFor_.start();
+    Refresh();
+}
+
+void LinePanel::Refresh() {
+    const LanguageTextTable& t = LanguageTexts();
+    const bool open = engine_.IsOpen();
+    if (open) {
+        if (!ticker_->isActive()) {
+            ticker_->start();
+        }
+    } else {
+        ticker_->stop();
+    }
+    if (!open) {
+        linkLabel->clear();
+    } else if (engine_.IsReconnecting()) {
+        linkLabel->setText(t.strWaitingFor[language_].arg(LinkName()));
+    } else {
+        QString text = LinkName();
+        if (engine_.Kind() == kSerialLink) {
+            text += QLatin1Char(' ') + QString::fromLocal8Bit(engine_.Target().lineSettings);
+        }
+        linkLabel->setText(text + QStringLiteral("  ") + Duration(openFor_.elapsed()));
+    }
+    countersLabel->setText(
+        t.strCounters[language_].arg(engine_.BytesReceived()).arg(engine_.BytesSent()));
+    UpdateItems();
+}
+
+void LinePanel::OnLines(int bits) {
+    for (int i = 0; i < 4; ++i) {
+        SetLight(lights[i], bits < 0 ? -1 : (bits & kLightBits[i]) != 0);
+    }
+    if (bits >= 0) {
+        dtr->setChecked(bits & modem::kDtr);
+        rts->setChecked(bits & modem::kRts);
+    }
+    UpdateItems();
+}
+
+void LinePanel::UpdateItems() {
+    const LanguageTextTable& t = LanguageTexts();
+    const bool lines = engine_.HasModemLines();
+    const QString why = lines || !engine_.IsOpen() ? QString() : t.strNoModemLines[language_];
+    for (QAction* a : {dtr, rts, sendBreak}) {
+        a->setEnabled(lines);
+        a->setToolTip(why);
+        a->setStatusTip(why);
+    }
+    const bool netOpen = engine_.IsOpen() && engine_.Kind() == kNetLink;
+    flowMenu->setEnabled(!netOpen);
+    flowMenu->menuAction()->setToolTip(t.strFlowAtOpen[language_]);
+    flowMenu->menuAction()->setStatusTip(netOpen ? t.strFlowAtOpen[language_] : QString());
+}
+
+void LinePanel::Retranslate(int index) {
+    language_ = index;
+    const LanguageTextTable& t = LanguageTexts();
+    menu->setTitle(t.strPortMenu[index]);
+    dtr->setText(t.strDtr[index]);
+    rts->setText(t.strRts[index]);
+    flowMenu->setTitle(t.strFlowControl[index]);
+    flowNone->setText(t.strFlowNone[index]);
+    flowRtsCts->setText(t.strFlowRtsCts[index]);
+    flowXonXoff->setText(t.strFlowXonXoff[index]);
+    sendBreak->setText(t.strSendBreak[index]);
+    autoReconnect->setText(t.strAutoReconnect[index]);
+    countersLabel->setToolTip(t.strCountersTip[index]);
+    Refresh();
+}
+
+bool LinePanel::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == countersLabel && e->type() == QEvent::MouseButtonRelease) {
+        engine_.ResetByteCounts();
+        Refresh();
+        return true;
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+}  // namespace pv

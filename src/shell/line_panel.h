@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include "app/settings_store.h"
+#include "links/link.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QTimer;
+
+namespace pv {
+
+class SessionEngine;
+
+// The Port menu (DTR, RTS, flow control, break, reconnecting) and the status bar below the
+// window's client area (the link and how long it is open, the byte counters, the input lines,
+// the wait while reconnecting). The window only builds it and hands it the language.
+class LinePanel : public QObject {
+    Q_OBJECT
+  public:
+    // The menu goes into `menus` before `before`; the bar becomes the window's status bar.
+    LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, SessionEngine& engine,
+              const SettingsStore& store);
+
+    // The texts in language `index`.
+    void Retranslate(int index);
+    // The flow control chosen, for the next open.
+    FlowControl Flow() const;
+
+    QMenu* menu = nullptr;
+    QAction* dtr = nullptr;
+    QAction* rts = nullptr;
+    QMenu* flowMenu = nullptr;
+    QAction* flowNone = nullptr;
+    QAction* flowRtsCts = nullptr;
+    QAction* flowXonXoff = nullptr;
+    QAction* sendBreak = nullptr;
+    QAction* autoReconnect = nullptr;
+    QStatusBar* bar = nullptr;
+    QLabel* linkLabel = nullptr;
+    QLabel* countersLabel = nullptr;
+    QLabel* lights[4] = {};  // CTS, DSR, DCD, RI
+
+    // The bar's texts as now: the link and time open (or the wait), and the counters.
+    void Refresh();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+  private:
+    void OnOpened();
+    void OnLines(int bits);
+    void UpdateItems();
+    QString LinkName() const;
+
+    SessionEngine& engine_;
+    const SettingsStore& store_;
+    QTimer* ticker_ = nullptr;
+    QElapsedTimer openFor_;
+    int language_ = 0;
+};
+
+}  // namespace pv
