@@ -90,8 +90,9 @@ LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, Sess
         SetLight(lights[i], -1);
         bar->addPermanentWidget(lights[i]);
     }
+    bar->setContentsMargins(0, 0, 4, 0);  // the last light clear of the window's edge
 
-    // The bar's clock: once a second while a link is open or awaited, never while closed.
+    // The bar's clock: once a second while a link is open, never while closed or awaited.
     ticker_ = new QTimer(this);
     ticker_->setInterval(1000);
     connect(ticker_, &QTimer::timeout, this, &LinePanel::Refresh);
@@ -143,7 +144,8 @@ void LinePanel::OnOpened() {
 void LinePanel::Refresh() {
     const LanguageTextTable& t = LanguageTexts();
     const bool open = engine_.IsOpen();
-    if (open) {
+    // Nothing on the bar moves while the link is awaited: no clock then either.
+    if (open && !engine_.IsReconnecting()) {
         if (!ticker_->isActive()) {
             ticker_->start();
         }
