@@ -117,7 +117,6 @@ bool SessionLog::Start(const QString& path, LogFormat format, int* error) {
 
     path_ = path;
     format_ = format;
-    on_ = true;
     const unsigned session = ++session_;
     startMs_ = QDateTime::currentMSecsSinceEpoch();
     startSteady_ = SteadyClock::now();
@@ -179,6 +178,8 @@ bool SessionLog::Start(const QString& path, LogFormat format, int* error) {
         s->done = true;
         s->finished.notify_all();
     });
+    std::lock_guard<std::mutex> entries(entryMutex_);
+    on_ = true;
     return true;
 }
 
@@ -186,7 +187,10 @@ int SessionLog::Stop() {
     if (!on_) {
         return 0;
     }
-    on_ = false;
+    {
+        std::lock_guard<std::mutex> entries(entryMutex_);
+        on_ = false;
+    }
     int error = 0;
     bool finished = false;
     {
@@ -231,6 +235,7 @@ int SessionLog::Fd() const {
 }
 
 void SessionLog::Received(const uint8_t* bytes, size_t count) {
+    std::lock_guard<std::mutex> entries(entryMutex_);
     if (!on_ || count == 0) {
         return;
     }
@@ -242,12 +247,14 @@ void SessionLog::Received(const uint8_t* bytes, size_t count) {
 }
 
 void SessionLog::Sent(const uint8_t* bytes, size_t count) {
+    std::lock_guard<std::mutex> entries(entryMutex_);
     if (on_ && count > 0 && format_ == LogFormat::Transcript) {
         Line("TX", bytes, count);
     }
 }
 
 void SessionLog::Note(const char* text) {
+    std::lock_guard<std::mutex> entries(entryMutex_);
     if (!on_ || format_ != LogFormat::Transcript) {
         return;
     }

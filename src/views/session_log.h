@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -54,7 +55,8 @@ class SessionLog : public QObject {
     const QString& Path() const { return path_; }
     LogFormat Format() const { return format_; }
 
-    // What a poll delivered and what a send handed to the link.
+    // What a poll delivered and what a send handed to the link. Either may come from any
+    // thread (timed sends have one of their own); each entry is whole and in call order.
     void Received(const uint8_t* bytes, size_t count);
     void Sent(const uint8_t* bytes, size_t count);
     // A line of its own in a transcript, such as "2026-12-13 05:40:01.123 -- link lost";
@@ -83,6 +85,9 @@ class SessionLog : public QObject {
     void OnWriterFailed(unsigned session);
 
     const std::chrono::milliseconds flushInterval_;
+    // Held for each entry and while on_ changes, so an entry never meets a log half started
+    // or stopped.
+    std::mutex entryMutex_;
     bool on_ = false;
     QString path_;
     LogFormat format_ = LogFormat::Raw;

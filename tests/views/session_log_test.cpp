@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,45 @@ TEST_F(SessionLogTest, TranscriptHasOneStampedLinePerPollAndSend) {
         EXPECT_GE(t, last) << "times never run backwards";
         EXPECT_LE(t, after);
         last = t;
+    }
+}
+
+// Timed sends log from threads of their own while polls log from the window's: every entry
+// stays a whole line, and each thread's entries keep their order.
+TEST_F(SessionLogTest, EntriesFromSeveralThreadsStayWholeAndInOrder) {
+    SessionLog log;
+    int error = 0;
+    ASSERT_TRUE(log.Start(Path("m.txt"), LogFormat::Transcript, &error));
+    constexpr int kEach = 2000;
+    auto sender = [&log](uint8_t tag) {
+        for (int i = 0; i < kEach; ++i) {
+            const uint8_t bytes[] = {tag, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)};
+            log.Sent(bytes, sizeof bytes);
+        }
+    };
+    std::thread a(sender, 0xA1);
+    std::thread b(sender, 0xB2);
+    for (int i = 0; i < kEach; ++i) {
+        Receive(log, QByteArray("RR"));
+    }
+    a.join();
+    b.join();
+    ASSERT_EQ(log.Stop(), 0);
+
+    const QRegularExpression form(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "
+                       "(?:RX 52 52|TX (A1|B2) ([0-9A-F]{2}) ([0-9A-F]{2}))$"));
+    QList<QByteArray> lines = ReadFile(Path("m.txt")).split('\n');
+    ASSERT_EQ(lines.takeLast(), "");
+    ASSERT_EQ(lines.size(), 3 * kEach);
+    std::map<QString, int> next;
+    for (const QByteArray& line : lines) {
+        const auto m = form.match(QString::fromLatin1(line));
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        if (!m.captured(1).isEmpty()) {
+            const int n = (m.captured(2) + m.captured(3)).toInt(nullptr, 16);
+            EXPECT_EQ(n, next[m.captured(1)]++);
+        }
     }
 }
 
