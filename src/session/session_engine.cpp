@@ -5,9 +5,18 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "links/fd_io.h"
+
 namespace pv {
 
-SessionEngine::SessionEngine(QObject* parent) : QObject(parent) {
+SessionEngine::SessionEngine(QObject* parent)
+    : QObject(parent),
+      repeat_([this](const QByteArray& frame) {
+          Write(reinterpret_cast<const uint8_t*>(frame.constData()),
+                static_cast<size_t>(frame.size()));
+      }),
+      fileSend_({[this](const uint8_t* data, size_t length) { Write(data, length); },
+                 [this] { WaitUntilSent(ActiveLink().Fd()); }}) {
     timer_ = new QTimer(this);
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(1);
@@ -125,6 +134,8 @@ void SessionEngine::CancelOpen() {
 }
 
 void SessionEngine::Close() {
+    repeat_.Stop();
+    fileSend_.Cancel();
     CancelOpen();
     retry_->stop();
     reconnecting_ = false;
@@ -146,6 +157,9 @@ void SessionEngine::SetAutoReconnect(bool on) {
 }
 
 void SessionEngine::LoseLink() {
+    // Timed sends end with the link they were started on, before it is released.
+    repeat_.Stop();
+    fileSend_.Cancel();
     gate_->Stop();
     StopModemLines();
     // Released at once, so that an adapter plugged in again gets its old name and no lock
@@ -217,6 +231,7 @@ void SessionEngine::ResetByteCounts() {
 }
 
 void SessionEngine::Write(const uint8_t* data, size_t length) {
+    std::lock_guard<std::mutex> lock(writeMutex_);
     Link& link = ActiveLink();
     if (!link.IsOpen()) {
         return;

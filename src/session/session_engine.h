@@ -3,13 +3,17 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "links/link.h"
 #include "links/net_link.h"
 #include "links/serial_link.h"
+#include "session/file_sender.h"
 #include "session/modem_watch.h"
+#include "session/repeat_sender.h"
 #include "views/poll_gate.h"
 #include "views/receive_model.h"
 #include "views/session_log.h"
@@ -34,7 +38,7 @@ class SessionEngine : public QObject {
     void Open(const LinkTarget& target);
     // Abandons an open under way; nothing is signalled.
     void CancelOpen();
-    // Stops polling and releases the link. Harmless when nothing is open.
+    // Stops the timed sends, stops polling and releases the link. Harmless when nothing is open.
     void Close();
     // True from an open until Close, a reconnect under way included.
     bool IsOpen() const { return open_; }
@@ -47,7 +51,8 @@ class SessionEngine : public QObject {
     Link& ActiveLink();
     const OpenFailure& LastOpenFailure() { return ActiveLink().LastOpenFailure(); }
 
-    // Sends every byte on the open link, logged and counted. Sends nothing while closed.
+    // Sends every byte on the open link, logged and counted. Sends nothing while closed. Any
+    // thread may call it: each block goes out whole, in the order its TX line is logged.
     void Write(const uint8_t* data, size_t length);
     // One poll: true when bytes arrived, were logged, counted and shown.
     bool ReadPort();
@@ -59,6 +64,9 @@ class SessionEngine : public QObject {
     SessionLog& Log() { return log_; }
     PollGate* Gate() { return gate_; }
     QTimer* Timer() { return timer_; }
+    // Timed sends on threads of their own, writing through Write(); Close() stops both.
+    RepeatSender& Repeat() { return repeat_; }
+    FileSender& FileSend() { return fileSend_; }
     SerialLink& Serial() { return serial_; }
     NetLink& Net() { return net_; }
 
@@ -123,13 +131,17 @@ class SessionEngine : public QObject {
     ReceiveModel recv_;
     SessionLog log_;
     uint64_t bytesReceived_ = 0;
-    uint64_t bytesSent_ = 0;
+    std::atomic<uint64_t> bytesSent_{0};
     bool autoReconnect_ = false;
     bool reconnecting_ = false;
     QTimer* retry_ = nullptr;
     QTimer* breakEnd_ = nullptr;
     ModemWatch modemWatch_;
     int modemBits_ = -1;
+    std::mutex writeMutex_;
+    // Last, so that they stop before the link and the log they write to go.
+    RepeatSender repeat_;
+    FileSender fileSend_;
 };
 
 }  // namespace pv
