@@ -145,6 +145,57 @@ LanguageTextTable Build() {
     t.strCountersTip = Texts(u"Bytes received and sent since the port was opened. Click to reset.",
                              u"自打开端口以来接收和发送的字节数。单击可清零。",
                              u"自開啟連接埠以來接收與發送的位元組數。按一下可歸零。");
+    t.strSendMenu = Texts(u"&Send", u"发送(&S)", u"傳送(&S)");
+    t.strRepeat = Texts(u"&Repeat...", u"重复发送(&R)...", u"重複傳送(&R)...");
+    t.strSendFile = Texts(u"Send &file...", u"发送文件(&F)...", u"傳送檔案(&F)...");
+    t.strEnterSends = Texts(u"&Enter in the text view sends", u"文本区中的 Enter 键发送(&E)",
+                            u"文字區中的 Enter 鍵傳送(&E)");
+    t.strSendOnEnter = Texts(u"Enter in the send fields &sends", u"在发送栏中按 Enter 即发送(&S)",
+                             u"在傳送欄中按 Enter 即傳送(&S)");
+    t.strOk = Texts(u"OK", u"确定", u"確定");
+    t.strCancel = Texts(u"Cancel", u"取消", u"取消");
+    t.strRepeatTitle = Texts(u"Repeat", u"重复发送", u"重複傳送");
+    t.strRepeatSendField =
+        Texts(u"The frame of the send field", u"发送栏的数据帧", u"傳送欄的資料框");
+    t.strRepeatHexLine = Texts(u"The hex line", u"十六进制行", u"十六進位行");
+    t.strRepeatEvery = Texts(u"Every:", u"间隔:", u"間隔:");
+    t.strRepeatTimes = Texts(u"Times:", u"次数:", u"次數:");
+    t.strRepeatUntilStopped = Texts(u"Until stopped", u"直到停止", u"直到停止");
+    t.strFileDialogTitle = Texts(u"Send file", u"发送文件", u"傳送檔案");
+    t.strFileAllFiles = Texts(u"All files", u"所有文件", u"所有檔案");
+    t.strPaceNone = Texts(u"No pauses", u"不暂停", u"不暫停");
+    t.strPaceBytes = Texts(u"Pause after every this many bytes:", u"每发送以下字节数后暂停:",
+                           u"每傳送以下位元組數後暫停:");
+    t.strPaceLines = Texts(u"Pause after every line end", u"每行结束后暂停", u"每行結束後暫停");
+    t.strPausePerStep = Texts(u"Pause:", u"暂停时间:", u"暫停時間:");
+    t.strFileProgress = Texts(u"%1 of %2 bytes sent\n%3 bytes/s, %4 s left",
+                              u"已发送 %1 / %2 字节\n%3 字节/秒，剩余 %4 秒",
+                              u"已傳送 %1 / %2 位元組\n%3 位元組/秒，剩餘 %4 秒");
+    t.strFileReadError =
+        Texts(u"The file %1 cannot be read.", u"无法读取文件 %1。", u"無法讀取檔案 %1。");
+    t.strFileMissing = Texts(u"The file does not exist.", u"文件不存在。", u"檔案不存在。");
+    t.strFileIsFolder =
+        Texts(u"It is a folder, not a file.", u"这是文件夹，不是文件。", u"這是資料夾，不是檔案。");
+    t.strCommands = Texts(u"&Commands...", u"命令列表(&C)...", u"命令清單(&C)...");
+    t.strCommandsTitle = Texts(u"Commands", u"命令列表", u"命令清單");
+    t.strCommandAdd = Texts(u"&Add...", u"添加(&A)...", u"新增(&A)...");
+    t.strCommandEdit = Texts(u"&Edit...", u"编辑(&E)...", u"編輯(&E)...");
+    t.strCommandRemove = Texts(u"&Remove", u"删除(&R)", u"刪除(&R)");
+    t.strCommandExport = Texts(u"E&xport...", u"导出(&X)...", u"匯出(&X)...");
+    t.strCommandImport = Texts(u"&Import...", u"导入(&I)...", u"匯入(&I)...");
+    t.strCommandName = Texts(u"Name:", u"名称:", u"名稱:");
+    t.strCommandKind = Texts(u"Kind:", u"类型:", u"類型:");
+    t.strCommandTextFrame = Texts(u"Text frame", u"文本帧", u"文字訊框");
+    t.strCommandHexLine = Texts(u"Hex line", u"十六进制行", u"十六進位行");
+    t.strCommandText = Texts(u"Text:", u"内容:", u"內容:");
+    t.strCommandKey = Texts(u"Key:", u"快捷键:", u"快速鍵:");
+    t.strCommandNoKey = Texts(u"None", u"无", u"無");
+    t.strCommandFileType = Texts(u"Command lists", u"命令列表文件", u"命令清單檔案");
+    t.strCommandImportError = Texts(u"The command list %1 cannot be read.",
+                                    u"无法读取命令列表 %1。", u"無法讀取命令清單 %1。");
+    t.strCommandBadLine = Texts(u"Line %1: %2", u"第 %1 行：%2", u"第 %1 行：%2");
+    t.strCommandWriteError = Texts(u"The command list %1 cannot be written.",
+                                   u"无法写入命令列表 %1。", u"無法寫入命令清單 %1。");
     return t;
 }
 

@@ -88,6 +88,49 @@ struct LanguageTextTable {
     LanguageText strWaitingFor;    // %1 the port or address
     LanguageText strCounters;      // %1 bytes received, %2 bytes sent
     LanguageText strCountersTip;
+    // The Send menu, its dialogs and boxes.
+    LanguageText strSendMenu;
+    LanguageText strRepeat;
+    LanguageText strSendFile;
+    LanguageText strEnterSends;  // a submenu: the bytes Enter typed in the text view sends
+    LanguageText strSendOnEnter;
+    LanguageText strOk;
+    LanguageText strCancel;
+    LanguageText strRepeatTitle;
+    LanguageText strRepeatSendField;
+    LanguageText strRepeatHexLine;
+    LanguageText strRepeatEvery;  // the interval's label; the box adds " ms"
+    LanguageText strRepeatTimes;
+    LanguageText strRepeatUntilStopped;
+    LanguageText strFileDialogTitle;
+    LanguageText strFileAllFiles;  // a file-type filter: the text, then " (*)"
+    LanguageText strPaceNone;
+    LanguageText strPaceBytes;  // a choice; the number of bytes follows in its own box
+    LanguageText strPaceLines;
+    LanguageText strPausePerStep;   // the pause's label; the box adds " ms"
+    LanguageText strFileProgress;   // %1 bytes sent, %2 bytes in all, %3 bytes a second, %4 s left
+    LanguageText strFileReadError;  // %1: the file
+    LanguageText strFileMissing;
+    LanguageText strFileIsFolder;
+    // The commands window.
+    LanguageText strCommands;  // the Send menu's item
+    LanguageText strCommandsTitle;
+    LanguageText strCommandAdd;
+    LanguageText strCommandEdit;
+    LanguageText strCommandRemove;
+    LanguageText strCommandExport;
+    LanguageText strCommandImport;
+    LanguageText strCommandName;
+    LanguageText strCommandKind;
+    LanguageText strCommandTextFrame;
+    LanguageText strCommandHexLine;
+    LanguageText strCommandText;
+    LanguageText strCommandKey;
+    LanguageText strCommandNoKey;
+    LanguageText strCommandFileType;     // a file-type filter: the text, then " (*.txt)"
+    LanguageText strCommandImportError;  // %1: the file
+    LanguageText strCommandBadLine;      // %1: the line's number, %2: what is wrong (English)
+    LanguageText strCommandWriteError;   // %1: the file
 };
 
 const LanguageTextTable& LanguageTexts();

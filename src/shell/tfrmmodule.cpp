@@ -23,6 +23,7 @@
 #include "plain_box.h"
 #include "port_combo.h"
 #include "recv_view.h"
+#include "send_tools.h"
 #include "views/send_composer.h"
 
 namespace pv {
@@ -38,6 +39,7 @@ TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWid
     BuildControls();
     BuildMenu();
     linePanel = new LinePanel(this, mnuMain, mnuLanguage->menuAction(), Session, store_);
+    sendTools = new SendTools(this, store_.FilePath());
     FormCreate();
 }
 
@@ -253,15 +255,23 @@ void TfrmModule::btnSendClick() {
     edSendHex->setText(FormatHexLine(frame));
     WritePort(static_cast<size_t>(frame.size()),
               reinterpret_cast<const uint8_t*>(frame.constData()));
+    sendTools->SentFromField(edSend);
 }
 
 void TfrmModule::btnSendHexClick() {
     QByteArray bytes = ParseHexLine(edSendHex->text());
     WritePort(static_cast<size_t>(bytes.size()),
               reinterpret_cast<const uint8_t*>(bytes.constData()));
+    sendTools->SentFromField(edSendHex);
 }
 
 void TfrmModule::moRecvKeyPress(QChar key) {
+    if (key == QLatin1Char('\r')) {
+        const QByteArray enter = sendTools->EnterTyped();
+        WritePort(static_cast<size_t>(enter.size()),
+                  reinterpret_cast<const uint8_t*>(enter.constData()));
+        return;
+    }
     const uint8_t byte = static_cast<uint8_t>(key.unicode() & 0xFF);
     WritePort(1, &byte);
 }

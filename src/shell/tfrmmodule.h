@@ -36,6 +36,7 @@ class DefaultButton;
 class PortCombo;
 class LinePanel;
 class RecvView;
+class SendTools;
 
 // The one main window. It builds the controls, keeps the state the program is known by,
 // and hands the work to the session engine, the composer and the settings classes.
@@ -91,6 +92,8 @@ class TfrmModule : public QMainWindow {
     QCheckBox* chkBCC = nullptr;
     // The Port menu and the status bar.
     LinePanel* linePanel = nullptr;
+    // The Send menu: history, Enter choices, repeat, file send.
+    SendTools* sendTools = nullptr;
 
     // Event handlers.
     void FormCreate();

@@ -13,6 +13,7 @@
 #include "lang/language_font.h"
 #include "lang/languages.h"
 #include "line_panel.h"
+#include "send_tools.h"
 
 // The window's texts and fonts in the chosen language.
 namespace pv {
@@ -59,6 +60,7 @@ void TfrmModule::FormShow() {
     btnSend->setText(t.strSend[i]);
     btnSendHex->setText(t.strSend[i] + QStringLiteral("(HEX)"));
     linePanel->Retranslate(i);
+    sendTools->Retranslate();
 }
 
 void TfrmModule::SwitchLanguage(int index) {

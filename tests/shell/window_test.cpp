@@ -25,6 +25,7 @@
 #include "lang/captions.h"
 #include "shell/line_panel.h"
 #include "shell/recv_view.h"
+#include "shell/send_tools.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
 #include "support/modal_box.h"
@@ -123,11 +124,12 @@ TEST_F(Window, LayoutAsDesigned) {
     EXPECT_TRUE(w->pcPort->isEnabled());
 
     QList<QAction*> bar = w->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 4);
+    ASSERT_EQ(bar.size(), 5);
     EXPECT_EQ(bar[0]->menu(), w->mnuFile);
     EXPECT_EQ(bar[1]->menu(), w->linePanel->menu);
-    EXPECT_EQ(bar[2]->menu(), w->mnuLanguage);
-    EXPECT_EQ(bar[3], w->mnuAbout);
+    EXPECT_EQ(bar[2]->menu(), w->sendTools->mnuSend);
+    EXPECT_EQ(bar[3]->menu(), w->mnuLanguage);
+    EXPECT_EQ(bar[4], w->mnuAbout);
     // The status bar is below the client area, which keeps its size.
     EXPECT_EQ(w->centralWidget()->size(), QSize(772, 638));
     EXPECT_GE(w->linePanel->bar->geometry().top(), w->centralWidget()->geometry().bottom());

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+#include "app/settings_store.h"
+#include "session/file_sender.h"
+#include "views/send_history.h"
+
+class QAction;
+class QActionGroup;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+namespace pv {
+
+class CommandsWindow;
+class TfrmModule;
+
+// The bytes Enter typed in the text view sends ("EnterSends"): CR as always, LF or CR LF.
+enum class EnterBytes { Cr, Lf, CrLf };
+QByteArray EnterBytesFor(EnterBytes choice);
+
+// The Send menu and what it drives: the send fields' history, Enter in the fields and in the
+// text view, the timed repeat and sending a file. The window hands each send of its own here
+// and asks here what Enter in the text view sends; the rest works from the menu.
+class SendTools : public QObject {
+    Q_OBJECT
+  public:
+    // Builds the menu into the window's menu bar, before the Language menu, and reads the
+    // stored choices and histories.
+    SendTools(TfrmModule* window, const QString& settingsPath);
+    ~SendTools() override;
+
+    // The user sent the text of the send field or the hex field: it enters that field's history.
+    void SentFromField(QLineEdit* field);
+    QByteArray EnterTyped() const { return EnterBytesFor(enter_); }
+    // Texts in the window's language, at the start and after a change of language.
+    void Retranslate();
+
+    // The dialogs' answers: tests give their own, the window asks the user.
+    struct RepeatChoice {
+        bool accepted = false;
+        bool hexLine = false;
+        int intervalMs = 1000;
+        int count = 0;  // 0: until stopped
+    };
+    struct FileChoice {
+        QString path;  // empty: cancelled
+        FilePacing pacing;
+    };
+    std::function<RepeatChoice(const RepeatChoice& last)> askRepeat;
+    std::function<FileChoice()> askFile;
+
+    QMenu* mnuSend = nullptr;
+    QAction* mnuRepeat = nullptr;  // checked while a repeat runs
+    QAction* mnuSendFile = nullptr;
+    QAction* mnuCommands = nullptr;
+    // Beside the main window once chosen; its keys work from the start.
+    CommandsWindow* commands = nullptr;
+    QMenu* mnuEnterSends = nullptr;
+    QAction* mnuEnterCr = nullptr;
+    QAction* mnuEnterLf = nullptr;
+    QAction* mnuEnterCrLf = nullptr;
+    QAction* mnuSendOnEnter = nullptr;
+    // The progress of a file being sent, while it goes.
+    QDialog* fileProgress = nullptr;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+  private:
+    void Load();
+    void RepeatClick();
+    void SendFileClick();
+    void OnFileFinished(int error);
+    void UpdateProgress();
+    RepeatChoice AskRepeat(const RepeatChoice& last);
+    FileChoice AskFile();
+    SendHistory& HistoryOf(QObject* field);
+    QString HistoryKey(QObject* field) const;
+    int Lang() const;
+
+    TfrmModule* w_;
+    SettingsStore store_;
+    SendHistory sendHistory_;
+    SendHistory hexHistory_;
+    EnterBytes enter_ = EnterBytes::Cr;
+    RepeatChoice lastRepeat_;
+    QString fileFolder_;
+    QString filePath_;
+    QLabel* progressText_ = nullptr;
+    qint64 fileStartMs_ = 0;
+};
+
+}  // namespace pv
