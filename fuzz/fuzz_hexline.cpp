@@ -92,19 +92,73 @@ void CheckHexLine(const QByteArray& bytes) {
         Check(echo[i * 3 + 1] == QLatin1Char(UpperHexDigit(b)));
         Check(echo[i * 3 + 2] == QLatin1Char(' '));
     }
-    Check(pv::ParseHexLine(echo) == bytes);
+    const pv::HexLineResult parsed = pv::ParseHexLine(echo);
+    Check(parsed.ok && parsed.bytes == bytes);
 }
 
+bool IsBlank(char16_t u) {
+    return u == u' ' || u == u'\t';
+}
+
+bool IsSeparator(char16_t u) {
+    return IsBlank(u) || u == u',' || u == u'-' || u == u':';
+}
+
+// The rule stated another way: past the blanks at either end, every hex digit belongs to a
+// run of even length, and every separator stands somewhere between two digits.
 void CheckParse(const QString& line) {
-    const QByteArray bytes = pv::ParseHexLine(line);
+    const pv::HexLineResult result = pv::ParseHexLine(line);
     const qsizetype length = line.size();
-    Check(bytes.size() == (length + 1) / 3);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const int high = HexValue(line[i * 3].unicode());
-        const int low = HexValue(line[i * 3 + 1].unicode());
-        const uint8_t expected =
-            (high < 0 || low < 0) ? 0x20 : static_cast<uint8_t>(high * 16 + low);
-        Check(static_cast<uint8_t>(bytes[i]) == expected);
+    qsizetype begin = 0;
+    qsizetype end = length;
+    while (begin < end && IsBlank(line[begin].unicode())) {
+        ++begin;
+    }
+    while (end > begin && IsBlank(line[end - 1].unicode())) {
+        --end;
+    }
+    std::vector<bool> fits(static_cast<size_t>(length), true);
+    std::vector<bool> digitAfter(static_cast<size_t>(length) + 1, false);
+    for (qsizetype i = end - 1; i >= begin; --i) {
+        digitAfter[static_cast<size_t>(i)] =
+            digitAfter[static_cast<size_t>(i) + 1] || HexValue(line[i].unicode()) >= 0;
+    }
+    QByteArray digits;
+    bool digitBefore = false;
+    qsizetype run = 0;
+    for (qsizetype i = begin; i < end; ++i) {
+        const char16_t u = line[i].unicode();
+        const bool digit = HexValue(u) >= 0;
+        if (digit) {
+            digits.append(static_cast<char>(u));
+        } else {
+            fits[static_cast<size_t>(i)] =
+                IsSeparator(u) && digitBefore && digitAfter[static_cast<size_t>(i) + 1];
+        }
+        run = digit ? run + 1 : 0;
+        const bool runEnds = i + 1 == end || HexValue(line[i + 1].unicode()) < 0;
+        if (digit && runEnds && run % 2 != 0) {
+            fits[static_cast<size_t>(i)] = false;
+        }
+        digitBefore = digitBefore || digit;
+    }
+    bool allFit = true;
+    for (const bool f : fits) {
+        allFit = allFit && f;
+    }
+    Check(result.ok == allFit);
+    if (result.ok) {
+        Check(result.errorIndex == -1);
+        Check(result.bytes == QByteArray::fromHex(digits));
+        return;
+    }
+    Check(result.bytes.isEmpty());
+    Check(result.errorIndex >= 0 && result.errorIndex < length);
+    Check(!fits[static_cast<size_t>(result.errorIndex)]);
+    // No character before it that may never stand in a hex line goes unreported.
+    for (qsizetype i = 0; i < result.errorIndex; ++i) {
+        const char16_t u = line[i].unicode();
+        Check(HexValue(u) >= 0 || IsSeparator(u));
     }
 }
 

@@ -196,6 +196,26 @@ LanguageTextTable Build() {
     t.strCommandBadLine = Texts(u"Line %1: %2", u"第 %1 行：%2", u"第 %1 行：%2");
     t.strCommandWriteError = Texts(u"The command list %1 cannot be written.",
                                    u"无法写入命令列表 %1。", u"無法寫入命令清單 %1。");
+    t.strQuoted = Texts(u"\"%1\"", u"“%1”", u"「%1」");
+    t.strHexRefused = Texts(u"Nothing was sent: the hex line cannot be read.",
+                            u"未发送任何数据：无法识别这行十六进制数据。",
+                            u"未發送任何資料：無法辨識這行十六進位資料。");
+    t.strHexNotDigit =
+        Texts(u"The character %2 at position %1 is not a hex digit.",
+              u"第 %1 个字符 %2 不是十六进制数字。", u"第 %1 個字元 %2 不是十六進位數字。");
+    t.strHexLoneDigit = Texts(u"The digit %2 at position %1 stands alone: a byte takes two digits.",
+                              u"第 %1 个字符 %2 是单独的一位数字：每个字节要写两位数字。",
+                              u"第 %1 個字元 %2 是單獨的一位數字：每個位元組要寫兩位數字。");
+    t.strHexStrayMark =
+        Texts(u"The %2 at position %1 does not stand between two bytes.",
+              u"第 %1 个字符 %2 不在两个字节之间。", u"第 %1 個字元 %2 不在兩個位元組之間。");
+    t.strHexRule = Texts(
+        u"Write each byte as two hex digits (0-9, A-F), such as 41 42 0D. Between two bytes "
+        u"there may be nothing, or blanks, commas, hyphens or colons.",
+        u"每个字节写成两位十六进制数字（0-9、A-F），例如 41 42 0D。两个字节之间可以什么都不加，"
+        u"也可以用空格、逗号、连字符或冒号分隔。",
+        u"每個位元組寫成兩位十六進位數字（0-9、A-F），例如 41 42 0D。兩個位元組之間可以什麼都不加，"
+        u"也可以用空格、逗號、連字號或冒號分隔。");
     return t;
 }
 

@@ -131,6 +131,13 @@ struct LanguageTextTable {
     LanguageText strCommandImportError;  // %1: the file
     LanguageText strCommandBadLine;      // %1: the line's number, %2: what is wrong (English)
     LanguageText strCommandWriteError;   // %1: the file
+    // A hex line that is refused: the box's message, then which character and the rule.
+    LanguageText strQuoted;  // %1 a character, quoted as the language quotes
+    LanguageText strHexRefused;
+    LanguageText strHexNotDigit;   // %1 1-based position, %2 the quoted character
+    LanguageText strHexLoneDigit;  // likewise
+    LanguageText strHexStrayMark;  // likewise: a separator before the first or after the last pair
+    LanguageText strHexRule;
 };
 
 const LanguageTextTable& LanguageTexts();

@@ -248,7 +248,11 @@ void SendTools::RepeatClick() {
     // The frame as the fields stand now: later edits do not change a running repeat.
     QByteArray frame;
     if (choice.hexLine) {
-        frame = ParseHexLine(w_->edSendHex->text());
+        const HexLineResult line = ParseHexLine(w_->edSendHex->text());
+        if (!line.ok) {
+            return;  // nothing to repeat: Send(HEX) names what is wrong with the line
+        }
+        frame = line.bytes;
     } else {
         SendOptions options;
         options.soh = w_->chkSOH->isChecked();

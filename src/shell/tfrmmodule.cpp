@@ -17,6 +17,7 @@
 #include <QTabWidget>
 
 #include "app/open_failure_text.h"
+#include "hex_line_text.h"
 #include "lang/captions.h"
 #include "lang/languages.h"
 #include "line_panel.h"
@@ -259,9 +260,20 @@ void TfrmModule::btnSendClick() {
 }
 
 void TfrmModule::btnSendHexClick() {
-    QByteArray bytes = ParseHexLine(edSendHex->text());
-    WritePort(static_cast<size_t>(bytes.size()),
-              reinterpret_cast<const uint8_t*>(bytes.constData()));
+    const QString text = edSendHex->text();
+    const HexLineResult line = ParseHexLine(text);
+    if (!line.ok) {
+        const LanguageTextTable& t = LanguageTexts();
+        ShowBox(t.strErrorCaption[LanguageIndex], t.strHexRefused[LanguageIndex],
+                HexLineFaultText(text, line, LanguageIndex));
+        // Back in the line, the offending character is selected, ready to be typed over.
+        edSendHex->setFocus();
+        edSendHex->setSelection(line.errorIndex,
+                                text.at(line.errorIndex).isHighSurrogate() ? 2 : 1);
+        return;
+    }
+    WritePort(static_cast<size_t>(line.bytes.size()),
+              reinterpret_cast<const uint8_t*>(line.bytes.constData()));
     sendTools->SentFromField(edSendHex);
 }
 

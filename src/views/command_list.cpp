@@ -141,7 +141,7 @@ bool ReadFraming(const QString& text, SendOptions* framing, QString* error) {
 
 QByteArray SendCommand::Frame() const {
     if (kind == Hex) {
-        return ParseHexLine(text);
+        return ParseHexLine(text).bytes;  // a line that breaks the pair rule sends nothing
     }
     return BuildSendFrame(text.toLocal8Bit(), framing);
 }

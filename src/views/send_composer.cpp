@@ -6,7 +6,6 @@ namespace {
 
 constexpr uint8_t kDefaultSoh = 0x01;
 constexpr char kEndOfFrame = 0x0D;
-constexpr uint8_t kUnparsedCell = 0x20;
 
 // Value of an ASCII hex digit, or -1. Wider characters never count, even if they look like digits.
 int HexDigitValue(QChar c) {
@@ -21,6 +20,14 @@ int HexDigitValue(QChar c) {
         return u - u'a' + 10;
     }
     return -1;
+}
+
+bool IsBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+bool IsSeparator(QChar c) {
+    return IsBlank(c) || c == u',' || c == u'-' || c == u':';
 }
 
 // The SOH field takes one or two hex digits and nothing else; anything else falls back to 01.
@@ -76,22 +83,47 @@ QByteArray BuildSendFrame(const QByteArray& text, const SendOptions& options) {
     return frame;
 }
 
-QByteArray ParseHexLine(const QString& line) {
-    // Cells start at every third character: "41 42 0D" and "41-42" read alike, and a stray
-    // character in the separator slot is ignored rather than shifting the rest of the line.
-    const qsizetype length = line.size();
-    QByteArray bytes;
-    bytes.reserve((length + 1) / 3);
-    for (qsizetype i = 0; i + 1 < length; i += 3) {
-        const int high = HexDigitValue(line.at(i));
-        const int low = HexDigitValue(line.at(i + 1));
-        if (high < 0 || low < 0) {
-            bytes.append(static_cast<char>(kUnparsedCell));
-        } else {
-            bytes.append(static_cast<char>(high * 16 + low));
+HexLineResult ParseHexLine(const QString& text) {
+    const auto refuse = [](qsizetype at) {
+        HexLineResult result;
+        result.ok = false;
+        result.errorIndex = static_cast<int>(at);
+        return result;
+    };
+    const qsizetype length = text.size();
+    HexLineResult result;
+    result.bytes.reserve(length / 2);
+    qsizetype i = 0;
+    while (i < length && IsBlank(text.at(i))) {
+        ++i;
+    }
+    while (i < length) {
+        const int high = HexDigitValue(text.at(i));
+        if (high < 0) {
+            return refuse(i);
+        }
+        if (i + 1 == length || IsSeparator(text.at(i + 1))) {
+            return refuse(i);  // a digit on its own
+        }
+        const int low = HexDigitValue(text.at(i + 1));
+        if (low < 0) {
+            return refuse(i + 1);
+        }
+        result.bytes.append(static_cast<char>(high * 16 + low));
+        i += 2;
+        // Separators count only between two pairs: the run after the last pair may be blanks.
+        qsizetype firstMark = -1;
+        while (i < length && IsSeparator(text.at(i))) {
+            if (firstMark < 0 && !IsBlank(text.at(i))) {
+                firstMark = i;
+            }
+            ++i;
+        }
+        if (i == length && firstMark >= 0) {
+            return refuse(firstMark);
         }
     }
-    return bytes;
+    return result;
 }
 
 }  // namespace pv

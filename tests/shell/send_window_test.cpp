@@ -15,6 +15,7 @@
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
+#include "support/modal_box.h"
 #include "support/pty_pair.h"
 #include "support/settings_folder.h"
 
@@ -62,6 +63,44 @@ TEST_F(SendWindow, InitialValuesAndHexLine) {
     QTest::mouseClick(w->btnSend, Qt::LeftButton);
     EXPECT_EQ(Sent(2), (Bytes{0x41, 0x0D}));
     EXPECT_EQ(w->edSendHex->text(), "41 0D ");
+}
+
+// A line that breaks the rule sends nothing at all, and the box names the character and where
+// it stands; back in the line that character is selected.
+TEST_F(SendWindow, RefusedHexLineSendsNothing) {
+    struct Case {
+        const char* text;
+        const char* names;  // in the box's detail
+        int selected;
+    } cases[] = {
+        {"zz", "The character \"z\" at position 1 is not a hex digit.", 0},
+        {"GG 41", "The character \"G\" at position 1 is not a hex digit.", 0},
+        {"41 4", "The digit \"4\" at position 4 stands alone", 3},
+        {"4 1", "The digit \"4\" at position 1 stands alone", 0},
+        {"0x41", "The character \"x\" at position 2 is not a hex digit.", 1},
+        {"41,", "The \",\" at position 3 does not stand between two bytes.", 2},
+        {"41\u300042", "The character \"\u3000\" (U+3000) at position 3", 2},
+    };
+    for (const Case& c : cases) {
+        w->edSendHex->setText(QString::fromUtf8(c.text));
+        const pvtest::BoxSeen box =
+            pvtest::CloseNextBox([&] { QTest::mouseClick(w->btnSendHex, Qt::LeftButton); });
+        EXPECT_TRUE(box.shown) << c.text;
+        EXPECT_EQ(box.text, "Nothing was sent: the hex line cannot be read.") << c.text;
+        EXPECT_TRUE(box.detail.startsWith(QString::fromUtf8(c.names))) << box.detail.toStdString();
+        EXPECT_TRUE(box.detail.contains("two hex digits (0-9, A-F)")) << c.text;
+        EXPECT_EQ(w->focusWidget(), w->edSendHex) << c.text;
+        EXPECT_EQ(w->edSendHex->selectionStart(), c.selected) << c.text;
+        EXPECT_EQ(w->edSendHex->text(), QString::fromUtf8(c.text));  // kept for correcting
+    }
+    EXPECT_TRUE(pty.ReadAvailable(std::chrono::milliseconds(50)).empty());
+
+    // Written as pairs with any of the allowed separators, the same bytes go out.
+    for (const char* text : {"4142", "41  42", "41,42", " 41-42 ", "41:42"}) {
+        w->edSendHex->setText(QString::fromLatin1(text));
+        QTest::mouseClick(w->btnSendHex, Qt::LeftButton);
+        EXPECT_EQ(Sent(2), (Bytes{0x41, 0x42})) << text;
+    }
 }
 
 TEST_F(SendWindow, KeysTypedIntoTheTextViewGoOutAsBytes) {

@@ -112,28 +112,55 @@ TEST(SendComposerTest, FormatHexLine) {
     EXPECT_EQ(FormatHexLine(QByteArray()), QString());
 }
 
-TEST(SendComposerTest, ParseHexLine) {
+TEST(SendComposerTest, ParseHexLineAccepts) {
     const std::vector<std::pair<QString, QByteArray>> cases = {
-        {"41 4", Bytes({0x41})},
-        {"4142", Bytes({0x41})},
-        {"A1B2C3", Bytes({0xA1, 0x2C})},
+        {"4142", Bytes({0x41, 0x42})},
+        {"41 42", Bytes({0x41, 0x42})},
+        {"41  42", Bytes({0x41, 0x42})},
+        {"41,42", Bytes({0x41, 0x42})},
         {"41-42", Bytes({0x41, 0x42})},
-        {"0d", Bytes({0x0D})},
+        {"41:42", Bytes({0x41, 0x42})},
+        {"41 ,- :\t42", Bytes({0x41, 0x42})},
+        {"A1B2C3", Bytes({0xA1, 0xB2, 0xC3})},
         {"ab Cd eF", Bytes({0xAB, 0xCD, 0xEF})},
-        {"zz 41", Bytes({0x20, 0x41})},
-        {"1 2 3", Bytes({0x20, 0x20})},
-        {" 41", Bytes({0x20})},
-        {"0x41", Bytes({0x20})},
+        {"  0d\t", Bytes({0x0D})},
+        {"42 31 0D ", Bytes({0x42, 0x31, 0x0D})},  // as the send button echoes a frame
         {"", QByteArray()},
-        {"4", QByteArray()},
-        {"42 31 0D", Bytes({0x42, 0x31, 0x0D})},
-        {"42 31 0D ", Bytes({0x42, 0x31, 0x0D})},
-        {QString::fromUtf16(u"\uFF14\uFF11 41"), Bytes({0x20, 0x41})},  // full-width digits
+        {"   ", QByteArray()},
     };
-    for (const auto& [line, bytes] : cases) {
-        EXPECT_EQ(ParseHexLine(line).toHex(' '), bytes.toHex(' '))
-            << "'" << line.toStdString() << "'";
-        EXPECT_EQ(ParseHexLine(line).size(), (line.size() + 1) / 3);
+    for (const auto& [text, bytes] : cases) {
+        const HexLineResult r = ParseHexLine(text);
+        EXPECT_TRUE(r.ok) << "'" << text.toStdString() << "'";
+        EXPECT_EQ(r.errorIndex, -1) << "'" << text.toStdString() << "'";
+        EXPECT_EQ(r.bytes.toHex(' '), bytes.toHex(' ')) << "'" << text.toStdString() << "'";
+    }
+}
+
+TEST(SendComposerTest, ParseHexLineRefusesTheWholeLine) {
+    const std::vector<std::pair<QString, int>> cases = {
+        {"zz", 0},
+        {"GG 41", 0},
+        {"41 GG", 3},
+        {"4G", 1},
+        {"4 1", 0},  // a lone digit, not the blank after it
+        {"414", 2},  // the digit left over at the end
+        {"41 4", 3},
+        {"4", 0},
+        {"0x41", 1},
+        {",41", 0},  // separators belong between pairs only
+        {"41,", 2},
+        {"41 - ", 3},
+        {" -41", 1},
+        {"41;42", 2},
+        {"41\n42", 2},
+        {QString::fromUtf16(u"\uFF14\uFF11 41"), 0},  // full-width digits are not hex digits
+        {QString::fromUtf16(u"41\u300042"), 2},       // nor is a full-width blank a blank
+    };
+    for (const auto& [text, index] : cases) {
+        const HexLineResult r = ParseHexLine(text);
+        EXPECT_FALSE(r.ok) << "'" << text.toStdString() << "'";
+        EXPECT_EQ(r.errorIndex, index) << "'" << text.toStdString() << "'";
+        EXPECT_TRUE(r.bytes.isEmpty()) << "'" << text.toStdString() << "'";
     }
 }
 
@@ -142,7 +169,7 @@ TEST(SendComposerTest, FormattedLineParsesBack) {
     for (int v = 0; v < 256; ++v) {
         all[v] = static_cast<char>(v);
     }
-    EXPECT_EQ(ParseHexLine(FormatHexLine(all)), all);
+    EXPECT_EQ(ParseHexLine(FormatHexLine(all)).bytes, all);
 
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -152,7 +179,7 @@ TEST(SendComposerTest, FormattedLineParsesBack) {
     }
     const QString line = FormatHexLine(block);
     EXPECT_EQ(line.size(), block.size() * 3);
-    EXPECT_EQ(ParseHexLine(line), block);
+    EXPECT_EQ(ParseHexLine(line).bytes, block);
 }
 
 }  // namespace
