@@ -22,6 +22,36 @@ QString Seconds(long ms) {
 
 }  // namespace
 
+QString LineSettingsFaultText(const LineSettingsFault& fault, int languageIndex) {
+    using Part = LineSettingsFault::Part;
+    const LanguageTextTable& t = LanguageTexts();
+    const QString field = Local(fault.field);
+    QString reason;
+    switch (fault.part) {
+        case Part::None:
+            return {};
+        case Part::Empty:
+            reason = t.strReasonSettingsEmpty[languageIndex];
+            break;
+        case Part::Form:
+            reason = t.strReasonSettingsForm[languageIndex].arg(field);
+            break;
+        case Part::Rate:
+            reason = t.strReasonSettingsRate[languageIndex].arg(field);
+            break;
+        case Part::Parity:
+            reason = t.strReasonSettingsParity[languageIndex].arg(field);
+            break;
+        case Part::DataBits:
+            reason = t.strReasonSettingsData[languageIndex].arg(field);
+            break;
+        case Part::StopBits:
+            reason = t.strReasonSettingsStop[languageIndex].arg(field);
+            break;
+    }
+    return reason + QLatin1Char('\n') + t.strHintSettings[languageIndex];
+}
+
 QString OpenFailureText(const OpenFailure& f, int languageIndex) {
     using Kind = OpenFailure::Kind;
     const LanguageTextTable& t = LanguageTexts();
@@ -75,6 +105,12 @@ QString OpenFailureText(const OpenFailure& f, int languageIndex) {
         case Kind::NotSerial:
             reason = text(t.strReasonNotSerial).arg(path);
             hint = text(t.strHintNotSerial);
+            break;
+        case Kind::BadSettings:
+            return LineSettingsFaultText(f.settings, languageIndex);
+        case Kind::BadPort:
+            reason = text(t.strReasonBadPort).arg(Local(f.portText));
+            hint = text(t.strHintBadPort);
             break;
         case Kind::BadAddress:
             reason = text(t.strReasonBadAddress).arg(address);

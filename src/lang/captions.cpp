@@ -75,6 +75,40 @@ LanguageTextTable Build() {
     t.strHintNotSerial = Texts(u"Choose a port from the list, or type a name such as ttyUSB0.",
                                u"请从列表中选择端口，或输入端口名，例如 ttyUSB0。",
                                u"請從清單中選擇連接埠，或輸入名稱，例如 ttyUSB0。");
+    t.strReasonSettingsEmpty =
+        Texts(u"No line settings were given.", u"未填写线路设置。", u"未填寫線路設定。");
+    t.strReasonSettingsForm = Texts(
+        u"The line settings \"%1\" are not four parts separated by commas.",
+        u"线路设置“%1”不是用逗号分隔的四个部分。", u"線路設定「%1」不是以逗號分隔的四個部分。");
+    t.strReasonSettingsRate =
+        Texts(u"The rate \"%1\" is not a whole number above 0.", u"速率“%1”不是大于 0 的整数。",
+              u"速率「%1」不是大於 0 的整數。");
+    t.strReasonSettingsParity =
+        Texts(u"The parity \"%1\" is not one of n, e, o, m, s.",
+              u"校验位“%1”不是 n、e、o、m、s 之一。", u"同位檢查「%1」不是 n、e、o、m、s 之一。");
+    t.strReasonSettingsData =
+        Texts(u"The data bits \"%1\" are not one of 5, 6, 7, 8.",
+              u"数据位“%1”不是 5、6、7、8 之一。", u"資料位元「%1」不是 5、6、7、8 之一。");
+    t.strReasonSettingsStop =
+        Texts(u"The stop bits \"%1\" are not one of 1, 1.5, 2.", u"停止位“%1”不是 1、1.5、2 之一。",
+              u"停止位元「%1」不是 1、1.5、2 之一。");
+    t.strHintSettings = Texts(
+        u"Type the line settings as rate,parity,data,stop, such as 115200,n,8,1: a rate the "
+        u"driver accepts; parity n (none), e (even), o (odd), m (mark) or s (space); 5 to 8 data "
+        u"bits; 1, 1.5 or 2 stop bits.",
+        u"请按“速率,校验位,数据位,停止位”的格式填写，例如 115200,n,8,1：速率须为驱动程序支持的值；"
+        u"校验位为 n（无）、e（偶）、o（奇）、m（标记）或 s（空格）；数据位为 5 到 8；"
+        u"停止位为 1、1.5 或 2。",
+        u"請依「速率,同位檢查,資料位元,停止位元」的格式填寫，例如 115200,n,8,1：速率須為驅動程式"
+        u"支援的值；同位檢查為 n（無）、e（偶）、o（奇）、m（標記）或 s（空白）；資料位元為 5 到 "
+        u"8；"
+        u"停止位元為 1、1.5 或 2。");
+    t.strReasonBadPort = Texts(u"\"%1\" is not a TCP port.", u"“%1”不是有效的 TCP 端口。",
+                               u"「%1」不是有效的 TCP 連接埠。");
+    t.strHintBadPort =
+        Texts(u"Type a whole number from 1 to 65535, such as 5003, with digits only.",
+              u"请输入 1 到 65535 之间的整数，只能包含数字，例如 5003。",
+              u"請輸入 1 到 65535 之間的整數，只能包含數字，例如 5003。");
     t.strReasonBadAddress = Texts(u"\"%1\" is not an IPv4 address.", u"“%1”不是有效的 IPv4 地址。",
                                   u"「%1」不是有效的 IPv4 位址。");
     t.strHintBadAddress =

@@ -49,6 +49,15 @@ struct LanguageTextTable {
     LanguageText strReasonPlainFile;  // %1 path
     LanguageText strReasonNotSerial;  // %1 path
     LanguageText strHintNotSerial;
+    LanguageText strReasonSettingsEmpty;
+    LanguageText strReasonSettingsForm;    // %1 the settings as typed
+    LanguageText strReasonSettingsRate;    // %1 the rate as typed
+    LanguageText strReasonSettingsParity;  // %1 the parity as typed
+    LanguageText strReasonSettingsData;    // %1 the data bits as typed
+    LanguageText strReasonSettingsStop;    // %1 the stop bits as typed
+    LanguageText strHintSettings;
+    LanguageText strReasonBadPort;  // %1 port as typed
+    LanguageText strHintBadPort;
     LanguageText strReasonBadAddress;  // %1 address as typed
     LanguageText strHintBadAddress;
     LanguageText strReasonRefused;  // %1 address:port

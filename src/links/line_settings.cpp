@@ -121,19 +121,38 @@ std::optional<speed_t> RateConstantFor(uint32_t rate) {
 
 }  // namespace
 
-std::optional<LineSettings> ParseLineSettings(const std::string& text) {
-    std::vector<std::string> f = SplitFields(text);
-    if (f.size() != 4) {
+std::optional<LineSettings> ParseLineSettings(const std::string& text, LineSettingsFault* fault) {
+    using Part = LineSettingsFault::Part;
+    const auto refuse = [&](Part part, const std::string& field) -> std::optional<LineSettings> {
+        if (fault != nullptr) {
+            *fault = {part, field};
+        }
         return std::nullopt;
+    };
+    if (Trim(text).empty()) {
+        return refuse(Part::Empty, {});
     }
-    auto rate = ParseRate(f[0]);
-    auto parity = ParseParity(f[1]);
-    auto stop = ParseStopBits(f[3]);
-    if (!rate || !parity || !stop) {
-        return std::nullopt;
+    const std::vector<std::string> f = SplitFields(text);
+    if (f.size() != 4) {
+        return refuse(Part::Form, text);
+    }
+    const std::optional<uint32_t> rate = ParseRate(f[0]);
+    if (!rate) {
+        return refuse(Part::Rate, f[0]);
+    }
+    const std::optional<Parity> parity = ParseParity(f[1]);
+    if (!parity) {
+        return refuse(Part::Parity, f[1]);
     }
     if (f[2].size() != 1 || f[2][0] < '5' || f[2][0] > '8') {
-        return std::nullopt;
+        return refuse(Part::DataBits, f[2]);
+    }
+    const std::optional<StopBits> stop = ParseStopBits(f[3]);
+    if (!stop) {
+        return refuse(Part::StopBits, f[3]);
+    }
+    if (fault != nullptr) {
+        *fault = {};
     }
     LineSettings s;
     s.rate = *rate;

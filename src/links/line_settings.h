@@ -24,10 +24,18 @@ struct LineSettings {
     }
 };
 
+// Which part of a settings text cannot be read: the first from the left that is wrong.
+struct LineSettingsFault {
+    enum class Part { None, Empty, Form, Rate, Parity, DataBits, StopBits };
+    Part part = Part::None;
+    std::string field;  // the wrong field without its blanks; Form: the whole text
+};
+
 // Reads "rate,parity,data,stop": a positive decimal rate, parity n/e/o/m/s in either case,
 // 5 to 8 data bits, stop bits 1, 1.5 or 2; blanks around each field are allowed. Anything
-// else gives nothing, and the port keeps the framing it had.
-std::optional<LineSettings> ParseLineSettings(const std::string& text);
+// else gives nothing, and `fault`, when given, says which part is wrong.
+std::optional<LineSettings> ParseLineSettings(const std::string& text,
+                                              LineSettingsFault* fault = nullptr);
 
 // Writes the framing into `t` (character size, parity, stop bits and, for rates that have a
 // termios constant, both speeds); no other flag is touched. Returns false when the rate has no

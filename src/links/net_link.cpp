@@ -16,10 +16,6 @@ namespace pv {
 
 namespace {
 
-bool IsCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Waits up to `timeout` for a connect under way to end, either way; 0 when it did, otherwise
 // ETIMEDOUT or the reason the wait failed, as an errno.
 int WaitForConnect(int fd, std::chrono::milliseconds timeout) {
@@ -72,33 +68,24 @@ OpenFailure ConnectFailure(int error, const std::string& ip, uint16_t port,
 
 }  // namespace
 
-uint16_t ParseNetPort(const std::string& text) {
-    // Read by hand, the way strtol reads base 10 in the C locale, so the user's locale
-    // cannot change what a port text means.
-    size_t i = 0;
-    while (i < text.size() && IsCSpace(text[i])) {
-        ++i;
+std::optional<uint16_t> ParseNetPort(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
     }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // The magnitude saturates at the edge of long's range, as strtol does.
-    const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1UL
-                                         : static_cast<unsigned long>(LONG_MAX);
-    unsigned long magnitude = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        unsigned long digit = static_cast<unsigned long>(text[i] - '0');
-        if (magnitude > (limit - digit) / 10) {
-            magnitude = limit;
-            break;
+    unsigned long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
         }
-        magnitude = magnitude * 10 + digit;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+        if (value > 65535) {
+            return std::nullopt;
+        }
     }
-    // The low 16 bits of the two's complement value; unsigned wrap-around gives exactly that.
-    unsigned long value = negative ? 0UL - magnitude : magnitude;
-    return static_cast<uint16_t>(value & 0xFFFFUL);
+    if (value == 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint16_t>(value);
 }
 
 uint32_t ParseNetAddress(const std::string& text) {
@@ -138,8 +125,15 @@ OpenStep NetLink::StartOpen(const LinkTarget& target) {
         failure_.address = ip;
         return OpenStep::Failed;
     }
+    const std::optional<uint16_t> port = ParseNetPort(target.tcpPort);
+    if (!port) {
+        failure_.kind = OpenFailure::Kind::BadPort;
+        failure_.address = ip;
+        failure_.portText = target.tcpPort;
+        return OpenStep::Failed;
+    }
     address_ = ip;
-    port_ = ParseNetPort(target.tcpPort);
+    port_ = *port;
     connectStarted_ = std::chrono::steady_clock::now();
 
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

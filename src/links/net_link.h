@@ -2,14 +2,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "link.h"
 
 namespace pv {
 
-// The TCP port as `atol` reads it, cut to its low 16 bits ("70000" gives 4464).
-uint16_t ParseNetPort(const std::string& text);
+// A TCP port: decimal digits only, from 1 to 65535 (leading zeros allowed); anything else,
+// "70000" and "5003abc" included, gives nothing.
+std::optional<uint16_t> ParseNetPort(const std::string& text);
 // The IPv4 address as `inet_addr` reads it, in network byte order (INADDR_NONE on failure).
 uint32_t ParseNetAddress(const std::string& text);
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "line_settings.h"
+
 namespace pv {
 
 // Why the last open of a link failed, as the system told it at that moment. The open itself
@@ -16,7 +18,9 @@ struct OpenFailure {
         Directory,        // `path` is a folder
         PlainFile,        // `path` is an ordinary file
         NotSerial,        // `path` is another kind of device or file, not a serial port
+        BadSettings,      // the line settings cannot be read; `settings` says which part
         BadAddress,       // `address` is no IPv4 address
+        BadPort,          // `portText` is no TCP port from 1 to 65535
         Refused,          // nothing listens at `address`:`port`
         NoAnswer,         // `address`:`port` gave no answer for `waitedMs`
         HostUnreachable,  // no route to the host `address`
@@ -33,11 +37,13 @@ struct OpenFailure {
     bool groupNeedsLogin = false;  // the user is listed in `group`, but this session predates it
     int holderPid = 0;             // Held: the holder's process id, 0 when the system does not say
     std::string holderName;        // Held: the holder's process name, empty when unreadable
+    LineSettingsFault settings;    // BadSettings: the part that is wrong
 
     // Network.
     std::string address;
     uint16_t port = 0;
-    long waitedMs = 0;  // NoAnswer: how long the connect was given
+    std::string portText;  // BadPort: the port as typed
+    long waitedMs = 0;     // NoAnswer: how long the connect was given
 };
 
 }  // namespace pv

@@ -136,6 +136,16 @@ bool SerialLink::Open(const std::string& name, const std::string& settings, Flow
     Close();
     failure_ = OpenFailure{};
     const std::string path = DevicePathFor(name);
+    // A settings text that cannot be read refuses the open before the device is touched, so
+    // the port keeps its settings and no one else is kept out of it.
+    LineSettingsFault fault;
+    const std::optional<LineSettings> line = ParseLineSettings(settings, &fault);
+    if (!line) {
+        failure_.kind = OpenFailure::Kind::BadSettings;
+        failure_.path = path;
+        failure_.settings = fault;
+        return false;
+    }
     if (pid_t holder = LockingProcess(path, lockDirectories_)) {
         failure_ = HeldBy(path, holder);
         return false;
@@ -160,10 +170,6 @@ bool SerialLink::Open(const std::string& name, const std::string& settings, Flow
 
     termios t = found;
     ::cfmakeraw(&t);
-    // cfmakeraw also forces 8 data bits and no parity; a settings text that cannot be read
-    // must leave the framing as the port had it.
-    const tcflag_t framing = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
-    t.c_cflag = (t.c_cflag & ~framing) | (found.c_cflag & framing);
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
@@ -178,10 +184,8 @@ bool SerialLink::Open(const std::string& name, const std::string& settings, Flow
     t.c_cc[VTIME] = 0;
 
     std::optional<uint32_t> customRate;
-    if (auto line = ParseLineSettings(settings)) {
-        if (!ApplyLineSettings(*line, t)) {
-            customRate = line->rate;
-        }
+    if (!ApplyLineSettings(*line, t)) {
+        customRate = line->rate;
     }
     // A driver refusing part of the configuration still leaves a usable port.
     ::tcsetattr(fd, TCSANOW, &t);

@@ -31,8 +31,8 @@ class SerialLink : public Link {
     explicit SerialLink(std::vector<std::string> lockDirectories);
 
     // `name` is the port name as typed (8-bit, locale encoding), `settings` the line
-    // settings text such as "115200,n,8,1". A settings text that cannot be read leaves
-    // the port's line settings as they are; the open still succeeds.
+    // settings text such as "115200,n,8,1". A settings text that cannot be read refuses the
+    // open (BadSettings) before the device is opened.
     bool Open(const std::string& name, const std::string& settings,
               FlowControl flow = FlowControl::None);
     // Opens `target.portName` with `target.lineSettings` and its flow control; never Pending.

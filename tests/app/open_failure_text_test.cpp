@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "lang/captions.h"
 #include "links/device_probe.h"
 #include "links/net_link.h"
 #include "links/serial_link.h"
@@ -114,6 +115,44 @@ TEST(OpenFailureText, EachFailureSaysWhy) {
         SCOPED_TRACE(row.label);
         EXPECT_EQ(row.reason(), row.expected);
     }
+}
+
+// A text that cannot be read names the wrong part as typed, then the form with its values.
+TEST(OpenFailureText, UnreadableSettingsAndPortsSayWhichPart) {
+    const QString settingsHint = QStringLiteral(
+        "Type the line settings as rate,parity,data,stop, such as 115200,n,8,1: a rate the "
+        "driver accepts; parity n (none), e (even), o (odd), m (mark) or s (space); 5 to 8 data "
+        "bits; 1, 1.5 or 2 stop bits.");
+    pvtest::PtyPair pty;
+    const std::pair<const char*, QString> settings[] = {
+        {"4800,x,8,1", "The parity \"x\" is not one of n, e, o, m, s."},
+        {"4800,n,9,1", "The data bits \"9\" are not one of 5, 6, 7, 8."},
+        {"4800,n,8,3", "The stop bits \"3\" are not one of 1, 1.5, 2."},
+        {"abc", "The line settings \"abc\" are not four parts separated by commas."},
+        {"fast,n,8,1", "The rate \"fast\" is not a whole number above 0."},
+        {"", "No line settings were given."},
+    };
+    for (const auto& [text, reason] : settings) {
+        pv::SerialLink link;
+        EXPECT_FALSE(link.Open(pty.SlavePath(), text));
+        EXPECT_EQ(pv::OpenFailureText(link.LastOpenFailure(), 0), reason + "\n" + settingsHint);
+    }
+    for (const char* port : {"70000", "abc", "5003abc"}) {
+        EXPECT_EQ(NetReason("127.0.0.1", port),
+                  QStringLiteral("\"%1\" is not a TCP port.\n"
+                                 "Type a whole number from 1 to 65535, such as 5003, with digits "
+                                 "only.")
+                      .arg(port));
+    }
+    // The other languages name the same part and give the same form.
+    pv::SerialLink link;
+    EXPECT_FALSE(link.Open(pty.SlavePath(), "4800,x,8,1"));
+    EXPECT_EQ(pv::OpenFailureText(link.LastOpenFailure(), 1),
+              QString::fromUtf16(u"校验位“x”不是 n、e、o、m、s 之一。\n") +
+                  pv::LanguageTexts().strHintSettings[1]);
+    EXPECT_EQ(pv::OpenFailureText(link.LastOpenFailure(), 2),
+              QString::fromUtf16(u"同位檢查「x」不是 n、e、o、m、s 之一。\n") +
+                  pv::LanguageTexts().strHintSettings[2]);
 }
 
 TEST(OpenFailureText, OneReasonInEachLanguage) {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,42 +103,39 @@ struct Connected {
     }
 };
 
-TEST(NetLinkParse, PortReadsLikeStrtolCutTo16Bits) {
+TEST(NetLinkParse, PortIsDigitsFrom1To65535) {
     struct Case {
         std::string text;
-        uint16_t port;
+        std::optional<uint16_t> port;
     };
     const Case cases[] = {
         {"5003", 5003},
-        {"  5003", 5003},
-        {" \t\n\v\f\r5003", 5003},
-        {"5003abc", 5003},
-        {"5003 7", 5003},
-        {"+5003", 5003},
-        {"007", 7},
-        {"0x10", 0},
-        {"abc", 0},
-        {"", 0},
-        {"-", 0},
-        {"- 5", 0},
-        {"--5", 0},
+        {"1", 1},
         {"65535", 65535},
-        {"65536", 0},
-        {"70000", 4464},
-        {"-1", 65535},
-        {"-70000", 61072},
-        {"9223372036854775807", 65535},
-        {"9223372036854775808", 65535},  // saturates at LONG_MAX
-        {"99999999999999999999999", 65535},
-        {"-9223372036854775808", 0},
-        {"-99999999999999999999999", 0},  // saturates at LONG_MIN
-        {"\xef\xbc\x95", 0},              // a full-width digit is no digit
+        {"007", 7},
+        {"0", std::nullopt},
+        {"00000", std::nullopt},
+        {"65536", std::nullopt},
+        {"70000", std::nullopt},  // not its low 16 bits
+        {"99999999999999999999999", std::nullopt},
+        {"abc", std::nullopt},
+        {"5003abc", std::nullopt},
+        {"5003 7", std::nullopt},
+        {"  5003", std::nullopt},
+        {"5003 ", std::nullopt},
+        {"+5003", std::nullopt},
+        {"-1", std::nullopt},
+        {"0x10", std::nullopt},
+        {"", std::nullopt},
+        {std::string("50\0"
+                     "03",
+                     5),
+         std::nullopt},
+        {"\xef\xbc\x95", std::nullopt},  // a full-width digit is no digit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("text \"" + c.text + "\"");
         EXPECT_EQ(pv::ParseNetPort(c.text), c.port);
-        EXPECT_EQ(pv::ParseNetPort(c.text),
-                  static_cast<uint16_t>(std::strtol(c.text.c_str(), nullptr, 10)));
     }
 }
 
@@ -173,8 +171,7 @@ TEST(NetLinkParse, AddressIsWhatInetAddrGives) {
 TEST(NetLink, OpensAndExchangesBytesBothWays) {
     LoopbackServer server;
     NetLink link;
-    // The port text goes through the same reading as the rest ("  <port>junk").
-    ASSERT_TRUE(link.Open(kLoopback, "  " + server.PortText() + "junk"));
+    ASSERT_TRUE(link.Open(kLoopback, server.PortText()));
     ASSERT_TRUE(server.Accept());
     EXPECT_TRUE(link.IsOpen());
     EXPECT_TRUE(fcntl(link.Fd(), F_GETFL) & O_NONBLOCK);
@@ -203,6 +200,16 @@ TEST(NetLink, FailedOpensConnectOnlyWhenTheAddressIsReadable) {
         EXPECT_FALSE(link.Open(ip, "5003"));
         EXPECT_EQ(g_connects, 0);
         EXPECT_FALSE(link.IsOpen());
+    }
+
+    // So does a port that is not one: nothing is tried, and the port is named as typed.
+    for (const char* port : {"70000", "abc", "5003abc", "0", ""}) {
+        SCOPED_TRACE(std::string("port \"") + port + "\"");
+        g_connects = 0;
+        EXPECT_FALSE(link.Open(kLoopback, port));
+        EXPECT_EQ(g_connects, 0);
+        EXPECT_EQ(link.LastOpenFailure().kind, pv::OpenFailure::Kind::BadPort);
+        EXPECT_EQ(link.LastOpenFailure().portText, port);
     }
 
     // A refused port is a real connect attempt that fails at once, even with the long bound.

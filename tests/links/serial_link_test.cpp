@@ -166,12 +166,27 @@ TEST_F(SerialLinkPty, CustomRatesAreSetAndRestored) {
     EXPECT_EQ(pv::ReadRate(pty_.SlaveFd()), 31250u);
 }
 
-TEST_F(SerialLinkPty, UnreadableSettingsOpenAndKeepTheRate) {
-    for (const char* settings : {"", "abc", "115200,x,9,3"}) {
-        ASSERT_TRUE(link_.Open(pty_.SlavePath(), settings)) << settings;
+// A text that cannot be read leaves the port untouched: not opened, not locked, its rate kept.
+TEST_F(SerialLinkPty, UnreadableSettingsRefuseTheOpen) {
+    using Part = pv::LineSettingsFault::Part;
+    const std::pair<const char*, Part> cases[] = {
+        {"", Part::Empty},
+        {"abc", Part::Form},
+        {"4800,x,8,1", Part::Parity},
+        {"4800,n,9,1", Part::DataBits},
+        {"4800,n,8,3", Part::StopBits},
+    };
+    for (const auto& [settings, part] : cases) {
+        EXPECT_FALSE(link_.Open(pty_.SlavePath(), settings)) << settings;
+        EXPECT_FALSE(link_.IsOpen());
+        EXPECT_EQ(link_.LastOpenFailure().kind, pv::OpenFailure::Kind::BadSettings) << settings;
+        EXPECT_EQ(link_.LastOpenFailure().settings.part, part) << settings;
+        EXPECT_EQ(link_.LastOpenFailure().path, pty_.SlavePath());
         EXPECT_EQ(Speed(), speed_t(B19200)) << settings;
-        link_.Close();
     }
+    // Nothing was left holding the port.
+    pv::SerialLink other = NewLink();
+    EXPECT_TRUE(other.Open(pty_.SlavePath(), "4800,n,8,1"));
 }
 
 TEST_F(SerialLinkPty, SecondOpenerIsRefusedUntilClose) {

@@ -46,37 +46,53 @@ TEST(ParseLineSettings, ReadsEveryItemOfTheRateList) {
     }
 }
 
-TEST(ParseLineSettings, RefusesUnreadableTexts) {
-    const char* cases[] = {
-        "",
-        "abc",
-        "115200,x,9,3",
-        "9600,n,8",
-        "9600,n,8,1,",
-        "9600,n,8,1,1",
-        ",n,8,1",
-        "9600,,8,1",
-        "9600,n,,1",
-        "9600,n,8,",
-        "0,n,8,1",
-        "-9600,n,8,1",
-        "+9600,n,8,1",
-        "96 00,n,8,1",
-        "9600.0,n,8,1",
-        "4294967296,n,8,1",
-        "99999999999999999999999,n,8,1",
-        "9600,none,8,1",
-        "9600,x,8,1",
-        "9600,n,4,1",
-        "9600,n,9,1",
-        "9600,n,8,0",
-        "9600,n,8,3",
-        "9600,n,8,1.0",
-        "9600;n;8;1",
+TEST(ParseLineSettings, NamesTheFirstWrongPart) {
+    using Part = pv::LineSettingsFault::Part;
+    struct Case {
+        const char* text;
+        Part part;
+        const char* field;
     };
-    for (const char* text : cases) {
-        EXPECT_FALSE(pv::ParseLineSettings(text).has_value()) << '"' << text << '"';
+    const Case cases[] = {
+        {"", Part::Empty, ""},
+        {" \t ", Part::Empty, ""},
+        {"abc", Part::Form, "abc"},
+        {"9600,n,8", Part::Form, "9600,n,8"},
+        {"9600,n,8,1,", Part::Form, "9600,n,8,1,"},
+        {"9600,n,8,1,1", Part::Form, "9600,n,8,1,1"},
+        {"9600;n;8;1", Part::Form, "9600;n;8;1"},
+        {",n,8,1", Part::Rate, ""},
+        {"0,n,8,1", Part::Rate, "0"},
+        {"-9600,n,8,1", Part::Rate, "-9600"},
+        {"+9600,n,8,1", Part::Rate, "+9600"},
+        {"96 00,n,8,1", Part::Rate, "96 00"},
+        {"9600.0,n,8,1", Part::Rate, "9600.0"},
+        {"4294967296,n,8,1", Part::Rate, "4294967296"},
+        {"99999999999999999999999,n,8,1", Part::Rate, "99999999999999999999999"},
+        {"abc,x,9,3", Part::Rate, "abc"},  // the first wrong part from the left
+        {"4800,x,8,1", Part::Parity, "x"},
+        {"115200,x,9,3", Part::Parity, "x"},
+        {"9600,none,8,1", Part::Parity, "none"},
+        {"9600,,8,1", Part::Parity, ""},
+        {"4800,n,9,1", Part::DataBits, "9"},
+        {"9600,n,4,1", Part::DataBits, "4"},
+        {"9600,n,,1", Part::DataBits, ""},
+        {"9600, n , 08 ,1", Part::DataBits, "08"},
+        {"4800,n,8,3", Part::StopBits, "3"},
+        {"9600,n,8,0", Part::StopBits, "0"},
+        {"9600,n,8,1.0", Part::StopBits, "1.0"},
+        {"9600,n,8,", Part::StopBits, ""},
+    };
+    for (const Case& c : cases) {
+        pv::LineSettingsFault fault;
+        EXPECT_FALSE(pv::ParseLineSettings(c.text, &fault).has_value()) << '"' << c.text << '"';
+        EXPECT_EQ(fault.part, c.part) << '"' << c.text << '"';
+        EXPECT_EQ(fault.field, c.field) << '"' << c.text << '"';
     }
+    // A text that is read leaves no fault behind.
+    pv::LineSettingsFault fault{Part::Rate, "x"};
+    EXPECT_TRUE(pv::ParseLineSettings("9600,n,8,1", &fault).has_value());
+    EXPECT_EQ(fault.part, Part::None);
 }
 
 TEST(ApplyLineSettings, SetsFramingFlagsWhateverWasThere) {

@@ -131,72 +131,55 @@ TEST_F(NetWindow, OpenShowsSendsTypesAndCloses) {
     EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
 }
 
-// Unreadable addresses fail before any connect; ports read as a number that nobody listens
-// on are refused. Either way the box comes at once: with the connect bound at an hour, a
-// refusal that waited for it would hang here until the test runner's timeout.
+// Unreadable addresses and ports fail before any connect; a port nobody listens on is
+// refused. Either way the box comes at once: with the connect bound at an hour, a refusal that
+// waited for it would hang here until the test runner's timeout.
 TEST_F(NetWindow, BadTargetsGiveTheBoxAndChangeNothing) {
     const QString refusing = QString::number(pvtest::RefusingPort());
-    const int held4464 = HoldPort(4464);
-    const int held65535 = HoldPort(65535);
+    const QString badPort = QStringLiteral("\"%1\" is not a TCP port.\n");
     struct Case {
         const char* ip;
         QString port;
-        bool runnable;
+        QString detail;  // the start of the reason, when the case is about the text
     } cases[] = {
-        {"", refusing, true},
-        {"abc", refusing, true},
-        {"999.1.1.1", refusing, true},
-        {"127.0.0.1", refusing, true},
-        {"127.0.0.1", "", true},
-        {"127.0.0.1", "0", true},
-        {"127.0.0.1", "abc", true},
-        {"127.0.0.1", "-1", held65535 >= 0},    // 65535
-        {"127.0.0.1", "70000", held4464 >= 0},  // 4464
+        {"", refusing, "\"\" is not an IPv4 address."},
+        {"abc", refusing, "\"abc\" is not an IPv4 address."},
+        {"999.1.1.1", refusing, "\"999.1.1.1\" is not an IPv4 address."},
+        {"127.0.0.1", refusing, {}},
+        {"127.0.0.1", "", badPort.arg("")},
+        {"127.0.0.1", "0", badPort.arg("0")},
+        {"127.0.0.1", "abc", badPort.arg("abc")},
+        {"127.0.0.1", "5003abc", badPort.arg("5003abc")},
+        {"127.0.0.1", "-1", badPort.arg("-1")},
+        {"127.0.0.1", "70000", badPort.arg("70000")},
+        {"127.0.0.1", "65536", badPort.arg("65536")},
     };
     w->Net().SetConnectTimeout(std::chrono::hours(1));
     for (const Case& c : cases) {
         const std::string what = std::string(c.ip) + ":" + c.port.toStdString();
-        if (!c.runnable) {
-            std::cout << "[ SKIPPED  ] " << what << ": port in use elsewhere\n";
-            continue;
-        }
         Target(QString::fromLatin1(c.ip), c.port);
         pvtest::BoxSeen box = ClickOpenExpectingBox();
         EXPECT_TRUE(box.shown) << what;
         EXPECT_EQ(box.title, "Error message") << what;
         EXPECT_EQ(box.text, "Open communication port error!") << what;
+        EXPECT_TRUE(box.detail.startsWith(c.detail)) << what << ": " << box.detail.toStdString();
         ExpectClosedLook(what);
         EXPECT_EQ(w->edIP->text(), QString::fromLatin1(c.ip)) << what;
         EXPECT_EQ(w->edPort->text(), c.port) << what;
     }
-    for (int fd : {held4464, held65535}) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
 }
 
-TEST_F(NetWindow, PortTextIsCutTo16Bits) {
+// A port past 65535 is refused as typed, not cut to its low 16 bits (70000 would be 4464).
+TEST_F(NetWindow, PortIsNotCutTo16Bits) {
     const int listener = HoldPort(4464, true);
     if (listener < 0) {
         GTEST_SKIP() << "127.0.0.1:4464 is in use";
     }
     Target(QStringLiteral("127.0.0.1"), QStringLiteral("70000"));
-    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-    PV_TRY_VERIFY(w->OpenTag() == 1);
-    pollfd p{listener, POLLIN, 0};
-    EXPECT_EQ(::poll(&p, 1, 5000), 1);
-    int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ASSERT_GE(peer, 0);
-    timeval bound{5, 0};
-    ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-    QTest::mouseClick(w->btnSend, Qt::LeftButton);
-    char got[2] = {};
-    EXPECT_EQ(::recv(peer, got, 2, MSG_WAITALL), 2);
-    EXPECT_EQ(std::string(got, 2), "A\r");
-    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    EXPECT_TRUE(ClickOpenExpectingBox().shown);
     EXPECT_EQ(w->OpenTag(), 0);
-    ::close(peer);
+    pollfd p{listener, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0);  // no connection waits to be accepted
     ::close(listener);
 }
 

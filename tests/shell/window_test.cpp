@@ -214,16 +214,27 @@ TEST_F(Window, OpenAndCloseOnAPty) {
     EXPECT_FALSE(w->Serial().IsOpen());
 }
 
-TEST_F(Window, UnreadableSettingsStillOpen) {
-    for (const char* settings : {"", "abc", "115200,x,9,3"}) {
+// Settings that cannot be read refuse to open, naming the wrong part; the port is untouched.
+TEST_F(Window, UnreadableSettingsRefuseToOpen) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "No line settings were given."},
+        {"abc", "The line settings \"abc\" are not four parts separated by commas."},
+        {"4800,x,8,1", "The parity \"x\" is not one of n, e, o, m, s."},
+        {"4800,n,9,1", "The data bits \"9\" are not one of 5, 6, 7, 8."},
+        {"4800,n,8,3", "The stop bits \"3\" are not one of 1, 1.5, 2."},
+    };
+    for (const auto& [settings, reason] : cases) {
         pvtest::PtyPair pty;
         speed_t before = pty.Speed();
         OpenOn(pty.SlavePath(), QString::fromLatin1(settings));
-        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-        EXPECT_EQ(w->OpenTag(), 1) << settings;
+        const pvtest::BoxSeen box =
+            pvtest::CloseNextBox([&] { QTest::mouseClick(w->btnOpen, Qt::LeftButton); });
+        EXPECT_TRUE(box.shown) << settings;
+        EXPECT_TRUE(box.detail.startsWith(QString::fromLatin1(reason))) << box.detail.toStdString();
+        EXPECT_TRUE(box.detail.contains("rate,parity,data,stop")) << settings;
+        EXPECT_EQ(w->OpenTag(), 0) << settings;
         EXPECT_EQ(pty.Speed(), before) << settings;
-        QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-        EXPECT_EQ(w->OpenTag(), 0);
+        EXPECT_EQ(w->cmbBaudrate->currentText(), QString::fromLatin1(settings));
     }
 }
 
