@@ -8,6 +8,8 @@
 
 #include "lang/captions.h"
 #include "lang/languages.h"
+#include "links/line_settings.h"
+#include "open_failure_text.h"
 
 namespace pv {
 
@@ -173,8 +175,14 @@ CommandLine ParseCommandLine(const QStringList& arguments, int lang) {
     if (positional.size() > 2) {
         return fail(t.strCliTooManyArguments[lang].arg(positional[2]));
     }
+    // Settings that could never open are said at once, not put on the COM page for later.
+    const QString settings = positional.value(1);
+    LineSettingsFault fault;
+    if (!settings.isEmpty() && !ParseLineSettings(settings.toLocal8Bit().toStdString(), &fault)) {
+        return fail(LineSettingsFaultText(fault, lang));
+    }
     result.portName = positional.value(0);
-    result.lineSettings = positional.value(1);
+    result.lineSettings = settings;
     return result;
 }
 

@@ -23,6 +23,7 @@ TEST(CommandLine, WhatEachLineAsksFor) {
         QString settings;
     };
     const QString tryHelp = QStringLiteral("\nTry 'portvane --help' for more information.\n");
+    const QString settingsHint = pv::LanguageTexts().strHintSettings[0];
     const Case cases[] = {
         {{}, Action::Run, 0, {}, {}, {}},
         {{"--help"}, Action::Print, 0, "Usage: portvane [OPTION]... [PORT [SETTINGS]]\n", {}, {}},
@@ -58,6 +59,26 @@ TEST(CommandLine, WhatEachLineAsksFor) {
          {},
          "COM2",
          {}},
+        // Settings that could never open are refused before any window.
+        {{"ttyS0", "abc"},
+         Action::Fail,
+         2,
+         "portvane: The line settings \"abc\" are not four parts separated by commas.\n" +
+             settingsHint + tryHelp,
+         {},
+         {}},
+        {{"ttyS0", "4800,n,9,1"},
+         Action::Fail,
+         2,
+         "portvane: The data bits \"9\" are not one of 5, 6, 7, 8.\n" + settingsHint + tryHelp,
+         {},
+         {}},
+        {{"ttyS0", "4800,n,8,3"},
+         Action::Fail,
+         2,
+         "portvane: The stop bits \"3\" are not one of 1, 1.5, 2.\n" + settingsHint + tryHelp,
+         {},
+         {}},
         // After "--" a port name may start with a dash.
         {{"--", "-odd", "4800,o,7,2"}, Action::Run, 0, {}, "-odd", "4800,o,7,2"},
     };
@@ -90,6 +111,10 @@ TEST(CommandLine, TextsInTheLocalesLanguage) {
                       t.strCliTryHelp[lang].arg("portvane") + "\n")
             << lang;
     }
+    EXPECT_EQ(Parse({"ttyS0", "4800,x,8,1"}, 1).text,
+              QString::fromUtf16(u"portvane: 校验位“x”不是 n、e、o、m、s 之一。\n") +
+                  pv::LanguageTexts().strHintSettings[1] +
+                  QString::fromUtf16(u"\n请运行“portvane --help”获取更多信息。\n"));
     EXPECT_EQ(Parse({"--nope"}, 2).text,
               QString::fromUtf16(u"portvane: 未知的選項「--nope」\n"
                                  u"請執行「portvane --help」以取得更多資訊。\n"));
