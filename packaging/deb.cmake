@@ -12,9 +12,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PORTVANE_HOMEPAGE})
 # Libraries from what the binary links; the CJK font from what the Chinese captions need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-wqy-microhei)
-# Qt's own Chinese texts, for the buttons of the log's file dialog; English without them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# Qt's own Chinese texts too, for the buttons of boxes and of the log's file dialog.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, qt6-translations-l10n")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "serial and TCP terminal for testing equipment")
 # The summary above is the first line; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -1,17 +1,11 @@
 #include "log_dialog.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileDialog>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <memory>
-
-#include "lang/languages.h"
 
 namespace pv {
 
@@ -24,21 +18,6 @@ const char* Suffix(LogFormat format) {
 // The format a name filter of the request stands for; the first one for any other text.
 LogFormat FormatOf(const LogDialogRequest& request, const QString& filter) {
     return static_cast<LogFormat>(std::max<qsizetype>(0, request.fileTypes.indexOf(filter)));
-}
-
-// Qt's own translation of its dialogs for the window's language; none for English.
-std::unique_ptr<QTranslator> DialogTranslator(int languageIndex) {
-    const char* name = languageIndex == kSimplifiedChinese    ? "qtbase_zh_CN"
-                       : languageIndex == kTraditionalChinese ? "qtbase_zh_TW"
-                                                              : nullptr;
-    if (name == nullptr) {
-        return nullptr;
-    }
-    auto t = std::make_unique<QTranslator>();
-    if (!t->load(QString::fromLatin1(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        return nullptr;  // not installed: the dialog speaks English
-    }
-    return t;
 }
 
 }  // namespace
@@ -60,19 +39,9 @@ LogDialogRequest MakeLogDialogRequest(int languageIndex, const QString& folder,
 }
 
 void AskLogFile(QWidget* parent, const LogDialogRequest& request, LogChoiceDone done) {
-    // Installed before the dialog is made and for as long as it lives: its labels, buttons and
-    // the question before an existing file is replaced are Qt's own texts.
-    std::unique_ptr<QTranslator> translator = DialogTranslator(request.languageIndex);
-    const bool translated = translator && QCoreApplication::installTranslator(translator.get());
     auto* dialog = new QFileDialog(parent, request.title,
                                    request.folder + QLatin1Char('/') + request.suggestedName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (translated) {
-        QTranslator* t = translator.release();
-        t->setParent(dialog);
-        QObject::connect(dialog, &QObject::destroyed,
-                         [t] { QCoreApplication::removeTranslator(t); });
-    }
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(request.fileTypes);

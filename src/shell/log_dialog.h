@@ -19,7 +19,7 @@ struct LogDialogRequest {
     QString folder;         // the folder used last
     QString suggestedName;  // a name with the date and time, for the first file type
     QStringList fileTypes;  // one name filter per LogFormat, in the order of its values
-    int languageIndex = 0;  // the dialog's own texts follow the window's language
+    int languageIndex = 0;  // the window's language when it asked
 };
 
 // The user's answer: an empty path when the dialog was cancelled.

@@ -14,6 +14,7 @@
 #include "lang/languages.h"
 #include "line_panel.h"
 #include "send_tools.h"
+#include "toolkit_translation.h"
 
 // The window's texts and fonts in the chosen language.
 namespace pv {
@@ -34,6 +35,7 @@ void TfrmModule::SetLanguageFont(QWidget* target) {
 void TfrmModule::FormShow() {
     const LanguageTextTable& t = LanguageTexts();
     const int i = LanguageIndex;
+    UseToolkitTranslation(i);
     SetLanguageFont(this);
     mnuEnglish->setChecked(i == kEnglish);
     mnuSimplified->setChecked(i == kSimplifiedChinese);

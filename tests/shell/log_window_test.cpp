@@ -364,6 +364,7 @@ TEST_F(RealLogDialog, SpeaksTheWindowsLanguage) {
     if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_TW.qm")) {
         GTEST_SKIP() << "Qt's own translations are not installed";
     }
+    w->mnuEnglishClick();
     const QString english = QFileDialog().labelText(QFileDialog::FileName);
     w->mnuTraditionalClick();
     w->mnuLogToFile->trigger();
@@ -375,7 +376,8 @@ TEST_F(RealLogDialog, SpeaksTheWindowsLanguage) {
     })) << label.toStdString();
     Dialog()->reject();
     PV_TRY_VERIFY(Dialog() == nullptr);
-    // Gone with the dialog: nothing else changes language.
+    // Back in English, so are Qt's own texts.
+    w->mnuEnglishClick();
     EXPECT_EQ(QFileDialog().labelText(QFileDialog::FileName), english);
 }
 

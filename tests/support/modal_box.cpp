@@ -29,6 +29,9 @@ BoxSeen CloseNextBox(const std::function<void()>& action, int timeoutMs) {
             seen.icon = box->icon();
             seen.buttonCount = static_cast<int>(box->buttons().size());
             seen.okButton = box->button(QMessageBox::Ok) != nullptr;
+            if (seen.okButton) {
+                seen.okText = box->button(QMessageBox::Ok)->text();
+            }
             box->done(QMessageBox::Ok);
             watcher.stop();
         } else if (clock.elapsed() > timeoutMs) {

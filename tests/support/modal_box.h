@@ -17,6 +17,7 @@ struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttonCount = 0;
     bool okButton = false;
+    QString okText;  // the OK button's text as shown, in the toolkit's language
 };
 
 // Runs `action`, which is expected to open a modal message box, during the action or after it;
