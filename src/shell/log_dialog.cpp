@@ -22,6 +22,15 @@ LogFormat FormatOf(const LogDialogRequest& request, const QString& filter) {
 
 }  // namespace
 
+LogFormat LogFormatFor(const QString& path, LogFormat chosen) {
+    for (const LogFormat format : {LogFormat::Raw, LogFormat::Transcript}) {
+        if (path.endsWith(QLatin1Char('.') + QLatin1String(Suffix(format)), Qt::CaseInsensitive)) {
+            return format;
+        }
+    }
+    return chosen;
+}
+
 LogDialogRequest MakeLogDialogRequest(int languageIndex, const QString& folder,
                                       const QDateTime& now) {
     const LanguageTextTable& t = LanguageTexts();
@@ -55,7 +64,8 @@ void AskLogFile(QWidget* parent, const LogDialogRequest& request, LogChoiceDone 
         LogChoice choice;
         if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
             choice.path = dialog->selectedFiles().constFirst();
-            choice.format = FormatOf(request, dialog->selectedNameFilter());
+            choice.format =
+                LogFormatFor(choice.path, FormatOf(request, dialog->selectedNameFilter()));
         }
         done(choice);
     });

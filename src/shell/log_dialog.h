@@ -39,6 +39,10 @@ using LogDialog =
 // The save dialog: window-modal, asks before it lets an existing file be replaced.
 void AskLogFile(QWidget* parent, const LogDialogRequest& request, LogChoiceDone done);
 
+// A name ending in .bin or .txt (in either case) says its format itself, whatever file type
+// was chosen; any other name takes the chosen one.
+LogFormat LogFormatFor(const QString& path, LogFormat chosen);
+
 // The dialog in the window's language, opening in `folder` with a name made from `now`.
 LogDialogRequest MakeLogDialogRequest(int languageIndex, const QString& folder,
                                       const QDateTime& now);

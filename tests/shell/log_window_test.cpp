@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <tuple>
 #include <vector>
 
 #include "lang/captions.h"
@@ -278,6 +279,23 @@ TEST(LogFaultText, WhatHappenedToWhichFileThenWhy) {
     }
 }
 
+TEST(LogFormatFor, TheNamesSuffixOverTheChosenType) {
+    const std::tuple<const char*, LogFormat, LogFormat> cases[] = {
+        {"/x/log.txt", LogFormat::Raw, LogFormat::Transcript},
+        {"/x/log.TXT", LogFormat::Raw, LogFormat::Transcript},
+        {"/x/log.bin", LogFormat::Transcript, LogFormat::Raw},
+        {"/x/log.Bin", LogFormat::Transcript, LogFormat::Raw},
+        {"/x/log.txt.bin", LogFormat::Transcript, LogFormat::Raw},
+        {"/x/log.log", LogFormat::Transcript, LogFormat::Transcript},
+        {"/x/log.log", LogFormat::Raw, LogFormat::Raw},
+        {"/x.txt/log", LogFormat::Raw, LogFormat::Raw},
+        {"/x/logtxt", LogFormat::Raw, LogFormat::Raw},
+    };
+    for (const auto& [path, chosen, format] : cases) {
+        EXPECT_EQ(pv::LogFormatFor(path, chosen), format) << path;
+    }
+}
+
 // The real dialog, answered through its own controls.
 class RealLogDialog : public LogWindow {
   protected:
@@ -358,6 +376,25 @@ TEST_F(RealLogDialog, AsksBeforeReplacingAFileAndDoesNotHoldUpThePoll) {
     Dialog()->reject();
     PV_TRY_VERIFY(Dialog() == nullptr);
     EXPECT_FALSE(w->mnuLogToFile->isChecked());
+}
+
+// With the raw type still chosen, a name typed with .txt gets a transcript.
+TEST_F(RealLogDialog, ATypedSuffixDecidesTheFormat) {
+    w->mnuLogToFile->trigger();
+    QFileDialog* d = Dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->selectedNameFilter(), pv::LanguageTexts().strLogRawType[pv::kEnglish]);
+    d->setDirectory(dir.path());
+    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("mine.txt"));
+    d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+    PV_TRY_VERIFY(Dialog() == nullptr);
+    ASSERT_TRUE(w->PortLog.IsOn());
+    EXPECT_EQ(QFileInfo(w->PortLog.Path()), QFileInfo(Path("mine.txt")));
+    EXPECT_EQ(w->PortLog.Format(), LogFormat::Transcript);
+    w->mnuLogToFile->trigger();
 }
 
 TEST_F(RealLogDialog, SpeaksTheWindowsLanguage) {
