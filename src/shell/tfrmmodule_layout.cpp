@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "default_button.h"
+#include "disabled_text.h"
 #include "lang/language_font.h"
 #include "port_combo.h"
 #include "recv_view.h"
@@ -62,6 +63,7 @@ void TfrmModule::BuildControls() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(DesignTimeFont());
+    setPalette(WithReadableDisabledText(palette(), {clSkyBlue}));
 
     auto* client = new QWidget(this);
     client->setFixedSize(772, 638);

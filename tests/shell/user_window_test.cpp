@@ -185,12 +185,13 @@ TEST_F(UserWindow, DisabledControlsLookDisabled) {
         for (QWidget* c : r.disabled) {
             SCOPED_TRACE(c->metaObject()->className());
             ASSERT_FALSE(c->isEnabled());
-            const QPalette styles = QApplication::palette(c);
             for (QPalette::ColorRole role :
                  {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+                // The window's one grey, made readable on the sky blue (another test
+                // measures it), never the live black.
                 const QColor greyed = c->palette().color(QPalette::Disabled, role);
                 EXPECT_NE(greyed, black) << role;
-                EXPECT_EQ(greyed, styles.color(QPalette::Disabled, role)) << role;
+                EXPECT_EQ(greyed, w->palette().color(QPalette::Disabled, QPalette::Text)) << role;
                 EXPECT_EQ(c->palette().color(QPalette::Active, role), black) << role;
             }
         }
