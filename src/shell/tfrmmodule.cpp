@@ -17,6 +17,7 @@
 #include <QTabWidget>
 
 #include "app/open_failure_text.h"
+#include "app/openable_settings.h"
 #include "hex_line_text.h"
 #include "lang/captions.h"
 #include "lang/languages.h"
@@ -364,7 +365,9 @@ int TfrmModule::LoadSettings() {
 
 void TfrmModule::SavePortSettings() {
     TakeActivePageSettings();
-    store_.SavePortSettings(SettingsFields());
+    StoredSettings stored;
+    store_.Load(stored);
+    store_.SavePortSettings(OpenableSettings(SettingsFields(), stored));
 }
 
 void TfrmModule::SaveLanguage() {

@@ -204,6 +204,43 @@ TEST_F(SettingsWindow, FailedOpenWritesNothing) {
     }
 }
 
+// Texts refused as unreadable on one page are not stored by a later open on the other.
+TEST_F(SettingsWindow, RefusedTextsAreNotStoredByTheOtherPagesOpen) {
+    pvtest::PtyPair pty;
+    pvtest::LoopbackServer server;
+    Start();
+    w->pcPort->setCurrentWidget(w->tsNet);
+    w->edIP->setText(QStringLiteral("127.0.0.1"));
+    w->edPort->setText(QStringLiteral("70000"));
+    EXPECT_TRUE(pvtest::CloseNextBox([&] { w->btnOpen->click(); }).shown);
+    w->pcPort->setCurrentWidget(w->tsCom);
+    w->cmbPort->setEditText(QString::fromStdString(pty.SlavePath()));
+    w->cmbBaudrate->setEditText(QStringLiteral("4800,x,8,1"));
+    EXPECT_TRUE(pvtest::CloseNextBox([&] { w->btnOpen->click(); }).shown);
+    EXPECT_FALSE(QFile::exists(SettingsPath()));
+
+    // The COM page opens once corrected: the refused port is not what gets stored.
+    w->cmbBaudrate->setEditText(QStringLiteral("4800,n,8,1"));
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    ASSERT_EQ(w->OpenTag(), 1);
+    EXPECT_EQ(Stored().value("ComBaudRate").toString(), "4800,n,8,1");
+    EXPECT_EQ(Stored().value("NetPort").toString(), "5003");
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+
+    // And the other way round: a refused line settings text stays out of a NET open's save.
+    w->cmbBaudrate->setEditText(QStringLiteral("abc"));
+    EXPECT_TRUE(pvtest::CloseNextBox([&] { w->btnOpen->click(); }).shown);
+    w->pcPort->setCurrentWidget(w->tsNet);
+    w->edPort->setText(QString::fromStdString(server.PortText()));
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    // The connect ends on the event loop; the save comes with it.
+    PV_TRY_VERIFY(Stored().value("NetPort").toString() ==
+                  QString::fromStdString(server.PortText()));
+    EXPECT_EQ(w->OpenTag(), 1);
+    EXPECT_EQ(Stored().value("ComBaudRate").toString(), "4800,n,8,1");
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+}
+
 TEST_F(SettingsWindow, StoredValuesAsTheWindowReadsThem) {
     struct Case {
         const char* what;

@@ -1,0 +1,50 @@
+#include "openable_settings.h"
+
+#include <netinet/in.h>
+
+#include "links/line_settings.h"
+#include "links/net_link.h"
+
+namespace pv {
+
+namespace {
+
+std::string Local(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+bool ReadableSettings(const QString& text) {
+    return ParseLineSettings(Local(text)).has_value();
+}
+
+bool ReadableAddress(const QString& text) {
+    // As the network link reads it: the broadcast address only when it is written as such.
+    return ParseNetAddress(Local(text)) != INADDR_NONE || text == QLatin1String("255.255.255.255");
+}
+
+bool ReadablePort(const QString& text) {
+    return ParseNetPort(Local(text)).has_value();
+}
+
+// The first of the candidates that `readable` accepts, else the last one.
+QString FirstReadable(bool (*readable)(const QString&), const QString& typed, const QString& stored,
+                      const QString& firstStart) {
+    if (readable(typed)) {
+        return typed;
+    }
+    return readable(stored) ? stored : firstStart;
+}
+
+}  // namespace
+
+StoredSettings OpenableSettings(const StoredSettings& typed, const StoredSettings& stored) {
+    const StoredSettings firstStart;
+    StoredSettings s = typed;
+    s.comBaudRate = FirstReadable(ReadableSettings, typed.comBaudRate, stored.comBaudRate,
+                                  firstStart.comBaudRate);
+    s.netIP = FirstReadable(ReadableAddress, typed.netIP, stored.netIP, firstStart.netIP);
+    s.netPort = FirstReadable(ReadablePort, typed.netPort, stored.netPort, firstStart.netPort);
+    return s;
+}
+
+}  // namespace pv
