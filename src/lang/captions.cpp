@@ -293,6 +293,9 @@ CommandLineTextTable BuildCommandLine() {
     t.strCliTryHelp =
         Texts(u"Try '%1 --help' for more information.", u"请运行“%1 --help”获取更多信息。",
               u"請執行「%1 --help」以取得更多資訊。");
+    t.strCliNoDisplay = Texts(u"%1: no display was found; the window needs a desktop session.",
+                              u"%1：找不到图形显示环境，窗口需要在桌面会话中运行。",
+                              u"%1：找不到圖形顯示環境，視窗需要在桌面工作階段中執行。");
     return t;
 }
 

@@ -169,6 +169,7 @@ struct CommandLineTextTable {
     LanguageText strCliValueMissing;      // %1 the option as typed
     LanguageText strCliTooManyArguments;  // %1 the first argument too many
     LanguageText strCliTryHelp;           // %1 the program's name
+    LanguageText strCliNoDisplay;         // %1 the program's name
 };
 
 const CommandLineTextTable& CommandLineTexts();

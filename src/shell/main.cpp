@@ -1,12 +1,16 @@
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "app/command_line.h"
+#include "lang/captions.h"
 #include "tfrmmodule.h"
 
 namespace {
@@ -18,6 +22,21 @@ QIcon ApplicationIcon() {
         icon.addFile(f.filePath());
     }
     return icon;
+}
+
+// The toolkit's messages while the application connects to its display. When that fails (no
+// display, or one that cannot be reached) the toolkit prints several lines and aborts; one line
+// of ours and status 1 say it instead. What it said on the way is passed on once connected.
+QByteArray g_noDisplayLine;
+QList<std::pair<QtMsgType, QString>> g_held;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fputs(g_noDisplayLine.constData(), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    g_held.append({type, text});
 }
 
 }  // namespace
@@ -36,7 +55,22 @@ int main(int argc, char** argv) {
         return commandLine.exitCode;
     }
 
+    const QString program = arguments.isEmpty() || arguments.first().isEmpty()
+                                ? QStringLiteral("portvane")
+                                : QFileInfo(arguments.first()).fileName();
+    g_noDisplayLine =
+        (pv::CommandLineTexts().strCliNoDisplay[pv::LanguageIndexForEnvironment()].arg(program) +
+         u'\n')
+            .toLocal8Bit();
+    const QtMessageHandler toolkitHandler = qInstallMessageHandler(HoldMessage);
     QApplication app(argc, argv);
+    qInstallMessageHandler(toolkitHandler);
+    for (const auto& [type, text] : std::as_const(g_held)) {
+        if (toolkitHandler != nullptr) {
+            toolkitHandler(type, QMessageLogContext(), text);
+        }
+    }
+    g_held.clear();
     QApplication::setApplicationName(QStringLiteral("Portvane"));
     QApplication::setApplicationVersion(QStringLiteral(PORTVANE_VERSION));
     // Lets desktop shells match the window to its menu entry.
