@@ -48,62 +48,6 @@ QString Quoted(const QByteArray& s) {
     return QLatin1Char('\'') + QString::fromUtf8(s) + QLatin1Char('\'');
 }
 
-// A hex line by the window's rule: pairs of hex digits (either case); between two pairs
-// nothing, or any run of blanks, commas, hyphens or colons; blanks at either end. Anything
-// else refuses the whole line at the offending character.
-// The window's send composer is taking the same rule; once it has, its ParseHexLine replaces this.
-struct HexRead {
-    bool ok = true;
-    QByteArray bytes;
-    int errorIndex = -1;
-};
-
-HexRead ReadHexLine(const QString& text) {
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    const auto separator = [&](QChar c) { return blank(c) || c == u',' || c == u'-' || c == u':'; };
-    const auto digit = [](QChar c) {
-        return c.unicode() < 128 ? HexDigit(static_cast<char>(c.unicode())) : -1;
-    };
-    const auto refuse = [](qsizetype at) {
-        HexRead r;
-        r.ok = false;
-        r.errorIndex = static_cast<int>(at);
-        return r;
-    };
-    const qsizetype length = text.size();
-    HexRead result;
-    qsizetype i = 0;
-    while (i < length && blank(text[i])) {
-        ++i;
-    }
-    while (i < length) {
-        const int high = digit(text[i]);
-        if (high < 0) {
-            return refuse(i);
-        }
-        if (i + 1 == length || separator(text[i + 1])) {
-            return refuse(i);  // a digit on its own
-        }
-        const int low = digit(text[i + 1]);
-        if (low < 0) {
-            return refuse(i + 1);
-        }
-        result.bytes.append(static_cast<char>(high * 16 + low));
-        i += 2;
-        qsizetype firstMark = -1;
-        while (i < length && separator(text[i])) {
-            if (firstMark < 0 && !blank(text[i])) {
-                firstMark = i;
-            }
-            ++i;
-        }
-        if (i == length && firstMark >= 0) {
-            return refuse(firstMark);  // a separator after the last pair
-        }
-    }
-    return result;
-}
-
 // A step's line is read from left to right; the first fault found ends the reading.
 class LineReader {
   public:
@@ -268,7 +212,7 @@ class LineReader {
             return {};
         }
         const QString line = QString::fromUtf8(text);
-        const HexRead hex = ReadHexLine(line);
+        const HexLineResult hex = ParseHexLine(line);
         if (!hex.ok) {
             const QString bad = hex.errorIndex >= 0 && hex.errorIndex < line.size()
                                     ? QString(line[hex.errorIndex])
