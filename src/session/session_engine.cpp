@@ -143,6 +143,7 @@ void SessionEngine::Close() {
     open_ = false;
     StopModemLines();
     ActiveLink().Close();
+    recv_.FinishText();
 }
 
 void SessionEngine::SetAutoReconnect(bool on) {
@@ -165,6 +166,7 @@ void SessionEngine::LoseLink() {
     // Released at once, so that an adapter plugged in again gets its old name and no lock
     // stands in the way.
     ActiveLink().Close();
+    recv_.FinishText();
     reconnecting_ = true;
     log_.Note("-- link lost");
     emit reconnecting();
@@ -274,6 +276,7 @@ void SessionEngine::Tick() {
         // Nothing more can arrive, and the descriptor would wake every poll interval for
         // ever. The link stays open until its owner closes it.
         gate_->Stop();
+        recv_.FinishText();
         emit hungUp();
     }
 }

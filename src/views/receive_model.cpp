@@ -59,8 +59,9 @@ struct TextTable {
 
 constexpr TextTable kTextTable;
 
-// The longest pending runs between flushes: a text line of 81 characters, a hex line of 54
-// cells. Guarded anyway, so counters set from outside can never overrun the buffers.
+// The longest pending runs between flushes: a text line of 81 characters (of one unit each in
+// the byte rule; a longer one flushes early), a hex line of 54 cells. Guarded anyway, so counters
+// set from outside can never overrun the buffers.
 constexpr int kTextBufferSize = ReceiveModel::kTextLineLimit + 1;
 constexpr int kHexBufferSize = ReceiveModel::kHexLineLimit + 3;
 
@@ -100,6 +101,30 @@ class Pending {
 
 }  // namespace
 
+namespace {
+
+// How a decoded character shows: controls as the byte rule shows them, C1 controls (which
+// nothing would draw) as a replacement mark, the rest as itself. Returns the UTF-16 units.
+int ShownUnits(char32_t ch, char16_t out[2]) {
+    if (ch < 0x80) {
+        out[0] = kTextTable.chars[ch];
+        return 1;
+    }
+    if (ch < 0xA0) {
+        out[0] = TextDecoder::kReplacement;
+        return 1;
+    }
+    if (ch < 0x10000) {
+        out[0] = static_cast<char16_t>(ch);
+        return 1;
+    }
+    out[0] = QChar::highSurrogate(ch);
+    out[1] = QChar::lowSurrogate(ch);
+    return 2;
+}
+
+}  // namespace
+
 QChar ReceiveModel::TextCharFor(uint8_t byte) {
     return QChar(kTextTable.chars[byte]);
 }
@@ -111,6 +136,40 @@ void ReceiveModel::ResetCounters() {
     RecvHexLineCount = 0;
 }
 
+template <typename Run>
+void ReceiveModel::PushChar(char32_t ch, Run& text) {
+    char16_t units[2];
+    text.Push(units, ShownUnits(ch, units));
+    ++RecvCharCount;
+    if (RecvCharCount > kTextLineLimit) {
+        RecvCharCount = 0;
+        text.EndLine();
+        ++RecvLineCount;
+    }
+}
+
+void ReceiveModel::SetTextEncoding(TextEncoding encoding) {
+    if (encoding == Encoding()) {
+        return;
+    }
+    FinishText();
+    decoding_ = encoding != TextEncoding::Bytes;
+    decoder_.SetEncoding(encoding);
+}
+
+void ReceiveModel::FinishText() {
+    if (!decoding_ || !decoder_.HasPending()) {
+        return;
+    }
+    Pending<kTextBufferSize> text(lines_[Text]);
+    char32_t chars[TextDecoder::kMaxChars];
+    const int n = decoder_.Finish(chars);
+    for (int k = 0; k < n; ++k) {
+        PushChar(chars[k], text);
+    }
+    text.Flush();
+}
+
 void ReceiveModel::ShowReceived(const uint8_t* bytes, size_t count) {
     BytesShown += count;
     Pending<kTextBufferSize> text(lines_[Text]);
@@ -118,6 +177,17 @@ void ReceiveModel::ShowReceived(const uint8_t* bytes, size_t count) {
 
     for (size_t i = 0; i < count; ++i) {
         const uint8_t b = bytes[i];
+        if (decoding_) {
+            // The characters this byte completes; byte 13 comes out last, after the marks of
+            // a sequence it broke off, and ends the line below.
+            char32_t chars[TextDecoder::kMaxChars];
+            const int n = decoder_.Feed(b, chars);
+            for (int k = 0; k < n; ++k) {
+                if (chars[k] != kCarriageReturn) {
+                    PushChar(chars[k], text);
+                }
+            }
+        }
         if (b == kCarriageReturn) {
             RecvCharCount = 0;
             text.EndLine();
@@ -128,12 +198,14 @@ void ReceiveModel::ShowReceived(const uint8_t* bytes, size_t count) {
             continue;
         }
 
-        text.Push(&kTextTable.chars[b], 1);
-        ++RecvCharCount;
-        if (RecvCharCount > kTextLineLimit) {
-            RecvCharCount = 0;
-            text.EndLine();
-            ++RecvLineCount;
+        if (!decoding_) {
+            text.Push(&kTextTable.chars[b], 1);
+            ++RecvCharCount;
+            if (RecvCharCount > kTextLineLimit) {
+                RecvCharCount = 0;
+                text.EndLine();
+                ++RecvLineCount;
+            }
         }
 
         hex.Push(HexCell(b), 3);

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text_decoder.h"
 #include "view_lines.h"
+#include "view_options.h"
 
 namespace pv {
 
@@ -23,6 +25,14 @@ class ReceiveModel {
 
     // Continues the lines of both views with the bytes, in order.
     void ShowReceived(const uint8_t* bytes, size_t count);
+    // How the text view reads the bytes from now on: one character per byte (the default), or
+    // the characters of an encoding, whose bytes may come in several polls; a character left
+    // unfinished by the change shows as marks. The hex view is the same in every encoding.
+    void SetTextEncoding(TextEncoding encoding);
+    TextEncoding Encoding() const { return decoding_ ? decoder_.Encoding() : TextEncoding::Bytes; }
+    // The stream has ended (the link closed or was lost): a character left unfinished shows
+    // as one mark per byte, so nothing received vanishes.
+    void FinishText();
     // After a poll that showed data: a view whose line counter exceeds 100 loses as many lines
     // from the top, and its counter becomes the number of lines the view holds.
     void Trim();
@@ -43,9 +53,15 @@ class ReceiveModel {
     uint64_t BytesShown = 0;  // every byte ever handed to the views, for measurements
 
   private:
+    // Continues the text line with a decoded character, ending the line after 81.
+    template <typename Run>
+    void PushChar(char32_t ch, Run& text);
+
     int& LineCounter(View view) { return view == Text ? RecvLineCount : RecvHexLineCount; }
 
     ViewLines lines_[2];
+    bool decoding_ = false;
+    TextDecoder decoder_;
 };
 
 }  // namespace pv

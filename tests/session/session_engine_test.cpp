@@ -68,7 +68,13 @@ TEST(SessionEngine, SerialOpensReceivesWritesAndCounts) {
     EXPECT_EQ(pty.ReadExactly(3), (Bytes{0x01, 'P', '\r'}));
     EXPECT_EQ(e.BytesSent(), 3u);
 
+    // A character left unfinished when the link closes shows as a mark.
+    e.Recv().SetTextEncoding(pv::TextEncoding::Utf8);
+    pty.Write("\xE4");
+    PV_TRY_VERIFY(e.BytesReceived() == 6);
+    EXPECT_EQ(e.Recv().Lines(pv::ReceiveModel::Text).Text(), QStringLiteral("AB\nCD"));
     e.Close();
+    EXPECT_EQ(e.Recv().Lines(pv::ReceiveModel::Text).Text(), QStringLiteral("AB\nCD\uFFFD"));
     EXPECT_FALSE(e.IsOpen());
     EXPECT_FALSE(e.Gate()->IsOn());
     // Nothing is sent or counted once closed.
@@ -140,10 +146,13 @@ TEST(SessionEngine, LateConnectOpensAndAClosingPeerHangsUp) {
     e.Open(NetTarget("127.0.0.1", server.PortText()));
     PV_TRY_VERIFY(opened.count() == 2);
     ASSERT_TRUE(server.Accept());
-    ASSERT_TRUE(server.Send("hi"));
+    e.Recv().SetTextEncoding(pv::TextEncoding::Utf8);
+    ASSERT_TRUE(server.Send("hi\xE4\xB8"));
     server.CloseClient();
     PV_TRY_VERIFY(hungUp.count() == 1);
-    EXPECT_EQ(e.BytesReceived(), 2u);
+    EXPECT_EQ(e.BytesReceived(), 4u);
+    // Nothing more can come to finish the character: its bytes show as marks.
+    EXPECT_EQ(e.Recv().Lines(pv::ReceiveModel::Text).Text(), QStringLiteral("hi\uFFFD\uFFFD"));
     EXPECT_FALSE(e.Gate()->IsOn());
     EXPECT_TRUE(e.IsOpen());  // until its owner closes it
 }

@@ -8,6 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "views/text_encoder.h"
+
+using namespace Qt::StringLiterals;
+
 namespace pv {
 namespace {
 
@@ -328,6 +332,106 @@ TEST(ReceiveModelTest, EveryByteShowsADistinctCharacter) {
         EXPECT_NE(c.category(), QChar::Other_Control) << "byte " << byte;
         EXPECT_EQ(c.isSpace(), byte == 32) << "byte " << byte;
     }
+}
+
+// The same sentence in each encoding: wherever a poll ends, even inside a character, the text
+// view shows the sentence once, whole, and the hex view every byte as always.
+TEST(ReceiveModelTest, EncodedTextShowsWholeWhereverAPollEnds) {
+    const QString sentence = u"温度 25℃ 濕度 60％ \U00020000"_s;  // a character past U+FFFF too
+    const struct {
+        TextEncoding encoding;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {TextEncoding::Utf8, sentence.toUtf8(), sentence},
+        {TextEncoding::Gb18030, EncodeText(sentence, TextEncoding::Gb18030), sentence},
+        {TextEncoding::Big5, EncodeText(u"溫度 25℃ 濕度 60％"_s, TextEncoding::Big5),
+         u"溫度 25℃ 濕度 60％"_s},
+    };
+    for (const auto& c : cases) {
+        ReceiveModel whole;
+        whole.SetTextEncoding(c.encoding);
+        Feed(whole, c.bytes);
+        EXPECT_EQ(whole.Lines(ReceiveModel::Text).Text(), c.text);
+        for (int cut = 1; cut < c.bytes.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            ReceiveModel model;
+            model.SetTextEncoding(c.encoding);
+            Feed(model, c.bytes.left(cut));
+            Feed(model, c.bytes.mid(cut));
+            EXPECT_EQ(model.Lines(ReceiveModel::Text).Text(), c.text);
+            EXPECT_EQ(model.Lines(ReceiveModel::Hex).Text(), whole.Lines(ReceiveModel::Hex).Text());
+            EXPECT_EQ(CountersOf(model), CountersOf(whole));
+        }
+    }
+}
+
+struct EncodedCase {
+    const char* name;
+    TextEncoding encoding;
+    QByteArray input;
+    QStringList text;  // after FinishText
+    int chars;         // RecvCharCount before it
+};
+
+TEST(ReceiveModelTest, EncodedLinesEndAtCrAndAfter81Characters) {
+    const QString m(QChar(0xFFFD));
+    const QString wide81 = QString(u"中"_s).repeated(81);
+    const QByteArray utf8Wide81 = wide81.toUtf8();
+    const QString pair = u"\U00020000"_s;
+    const std::vector<EncodedCase> cases = {
+        {"cr between characters",
+         TextEncoding::Utf8,
+         "\xE4\xB8\xAD\r\xE6\x96\x87",
+         {u"中"_s, u"文"_s},
+         1},
+        {"cr inside a character", TextEncoding::Utf8, "\xE4\xB8\r\xAD", {m + m, m}, 1},
+        {"cr after a lone lead byte", TextEncoding::Gb18030, "\xD6\rA", {m, "A"}, 1},
+        {"81 wide characters end the line",
+         TextEncoding::Utf8,
+         utf8Wide81 + "\xE4\xB8\xAD",
+         {wide81, u"中"_s},
+         1},
+        {"a character past U+FFFF is one",
+         TextEncoding::Utf8,
+         QByteArray(80, 'A') + pair.toUtf8() + "B",
+         {QString(80, 'A') + pair, "B"},
+         1},
+        {"unfinished at the end shows as marks", TextEncoding::Big5, "A\xA4", {"A" + m}, 1},
+        {"the 81st character is a broken one",
+         TextEncoding::Utf8,
+         QByteArray(80, 'A') + "\xE4\xB8"
+                               "B",
+         {QString(80, 'A') + m, m + "B"},
+         2},
+        {"controls keep their marks",
+         TextEncoding::Utf8,
+         "\t\n\x7F\xC2\x85",
+         {QString::fromUtf16(u"\u2409\u240A\u2421") + m},
+         4},
+    };
+    for (const EncodedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiveModel model;
+        model.SetTextEncoding(c.encoding);
+        Feed(model, c.input);
+        EXPECT_EQ(model.RecvCharCount, c.chars);
+        model.FinishText();
+        EXPECT_EQ(Lines(model, ReceiveModel::Text), c.text);
+        EXPECT_EQ(LineEnds(model, ReceiveModel::Text), model.RecvLineCount);
+        ExpectNoStrayBreaks(model);
+    }
+}
+
+TEST(ReceiveModelTest, ChangingTheEncodingShowsAnUnfinishedCharacter) {
+    ReceiveModel model;
+    model.SetTextEncoding(TextEncoding::Utf8);
+    Feed(model, "\xE4\xB8");
+    model.SetTextEncoding(TextEncoding::Bytes);
+    EXPECT_EQ(model.Lines(ReceiveModel::Text).Text(), QString(2, QChar(0xFFFD)));
+    Feed(model, "\xAD");  // the byte rule from here on
+    EXPECT_EQ(model.Lines(ReceiveModel::Text).Text(),
+              QString(2, QChar(0xFFFD)) + ReceiveModel::TextCharFor(0xAD));
 }
 
 }  // namespace
