@@ -114,7 +114,7 @@ void CommandsWindow::SendRow(int row) {
     if (row < 0 || row >= commands_.size() || !w_->Session.IsOpen()) {
         return;
     }
-    const QByteArray frame = commands_.at(row).Frame();
+    const QByteArray frame = commands_.at(row).Frame(w_->Recv.Encoding());
     w_->Session.Write(reinterpret_cast<const uint8_t*>(frame.constData()),
                       static_cast<size_t>(frame.size()));
 }

@@ -32,6 +32,7 @@
 #include "lang/captions.h"
 #include "tfrmmodule.h"
 #include "views/send_composer.h"
+#include "views/text_encoder.h"
 
 namespace pv {
 
@@ -259,7 +260,7 @@ void SendTools::RepeatClick() {
         options.sohText = w_->edSOH->text();
         options.bcc = w_->chkBCC->isChecked();
         options.eof = w_->chkEOF->isChecked();
-        frame = BuildSendFrame(w_->edSend->text().toLocal8Bit(), options);
+        frame = BuildSendFrame(EncodeText(w_->edSend->text(), w_->Recv.Encoding()), options);
     }
     repeat.Start(frame, std::chrono::milliseconds(choice.intervalMs), choice.count);
     mnuRepeat->setChecked(true);

@@ -27,6 +27,7 @@
 #include "recv_view.h"
 #include "send_tools.h"
 #include "views/send_composer.h"
+#include "views/text_encoder.h"
 
 namespace pv {
 
@@ -252,7 +253,7 @@ void TfrmModule::btnSendClick() {
     options.sohText = edSOH->text();
     options.bcc = chkBCC->isChecked();
     options.eof = chkEOF->isChecked();
-    QByteArray frame = BuildSendFrame(edSend->text().toLocal8Bit(), options);
+    QByteArray frame = BuildSendFrame(EncodeText(edSend->text(), Recv.Encoding()), options);
     edSendHex->clear();
     edSendHex->setText(FormatHexLine(frame));
     WritePort(static_cast<size_t>(frame.size()),
@@ -285,8 +286,25 @@ void TfrmModule::moRecvKeyPress(QChar key) {
                   reinterpret_cast<const uint8_t*>(enter.constData()));
         return;
     }
-    const uint8_t byte = static_cast<uint8_t>(key.unicode() & 0xFF);
-    WritePort(1, &byte);
+    const TextEncoding encoding = Recv.Encoding();
+    if (encoding == TextEncoding::Bytes) {
+        const uint8_t byte = static_cast<uint8_t>(key.unicode() & 0xFF);
+        WritePort(1, &byte);
+        return;
+    }
+    // A character of an encoding goes out as its bytes; one past U+FFFF comes in two halves.
+    if (key.isHighSurrogate()) {
+        typedHigh_ = key;
+        return;
+    }
+    QString typed(key);
+    if (key.isLowSurrogate() && !typedHigh_.isNull()) {
+        typed.prepend(typedHigh_);
+    }
+    typedHigh_ = QChar();
+    const QByteArray bytes = EncodeText(typed, encoding);
+    WritePort(static_cast<size_t>(bytes.size()),
+              reinterpret_cast<const uint8_t*>(bytes.constData()));
 }
 
 // ---- session log ------------------------------------------------------------------------

@@ -192,6 +192,7 @@ class TfrmModule : public QMainWindow {
     LogDialog logDialog_ = AskLogFile;
     QString logFolder_;  // where the log dialog opens: the folder used last
     bool logAsking_ = false;
+    QChar typedHigh_;  // the first half of a character typed into the text view
 };
 
 }  // namespace pv

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include "text_encoder.h"
+
 namespace pv {
 
 namespace {
@@ -139,11 +141,11 @@ bool ReadFraming(const QString& text, SendOptions* framing, QString* error) {
 
 }  // namespace
 
-QByteArray SendCommand::Frame() const {
+QByteArray SendCommand::Frame(TextEncoding encoding) const {
     if (kind == Hex) {
         return ParseHexLine(text).bytes;  // a line that breaks the pair rule sends nothing
     }
-    return BuildSendFrame(text.toLocal8Bit(), framing);
+    return BuildSendFrame(EncodeText(text, encoding), framing);
 }
 
 bool SendCommand::operator==(const SendCommand& o) const {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "send_composer.h"
+#include "view_options.h"
 
 namespace pv {
 
@@ -22,7 +23,8 @@ struct SendCommand {
     int key = 0;          // 1..12 for F1..F12, 0 for none
 
     // The bytes it sends.
-    QByteArray Frame() const;
+    // The bytes it sends; a text command's text in `encoding`.
+    QByteArray Frame(TextEncoding encoding = TextEncoding::Bytes) const;
     bool operator==(const SendCommand& o) const;
 };
 

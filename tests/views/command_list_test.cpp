@@ -37,6 +37,12 @@ TEST(CommandList, RoundTripsThroughItsFileAndTheSettings) {
     EXPECT_EQ(commands[0].Frame(), QByteArray("\x02RS?") + "3C" + "\r");
     EXPECT_EQ(commands[1].Frame(), QByteArray("\x01R\r"));
     EXPECT_EQ(commands[2].Frame(), QByteArray("T\r\nX"));
+
+    // A text command's text goes out in the encoding chosen for the view; a hex line as it is.
+    SendCommand chinese = commands[2];
+    chinese.text = QString::fromUtf8("温度");
+    EXPECT_EQ(chinese.Frame(pv::TextEncoding::Gb18030), QByteArray("\xCE\xC2\xB6\xC8"));
+    EXPECT_EQ(commands[1].Frame(pv::TextEncoding::Big5), QByteArray("\x01R\r"));
 }
 
 TEST(CommandList, ABadFileIsRefusedWithItsLine) {
