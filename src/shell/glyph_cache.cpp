@@ -1,5 +1,6 @@
 #include "glyph_cache.h"
 
+#include "views/char_width.h"
 #include "views/receive_model.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ void GlyphCache::Load(const QFont& font) {
     fonts_.clear();
     others_.clear();
     const QFontMetricsF metrics(font_);
+    column_ = metrics.horizontalAdvance(QLatin1Char('0'));
     rowHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
     ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
     for (Glyph& g : latin_) {
@@ -56,8 +58,7 @@ QRect GlyphCache::MarkBox(const Glyph& g, int fixed, int top) const {
     return QRect((fixed + 32) >> 6, top + 1, width, std::max(1, rowHeight_ - 1));
 }
 
-const GlyphCache::Glyph& GlyphCache::LoadGlyph(QChar ch) {
-    const char16_t u = ch.unicode();
+const GlyphCache::Glyph& GlyphCache::LoadGlyph(char32_t u) {
     Glyph* slot = nullptr;
     if (u < 256) {
         slot = &latin_[u];
@@ -71,11 +72,16 @@ const GlyphCache::Glyph& GlyphCache::LoadGlyph(QChar ch) {
     // The font that draws the character, fallbacks included, as text layout picks it.
     Glyph g;
     g.font = kNothingToDraw;
-    const char16_t letter = CaretLetter(u);
+    const char16_t letter = u < 0x10000 ? CaretLetter(static_cast<char16_t>(u)) : 0;
     g.mark = letter != 0;
-    const QChar drawn = g.mark ? QChar(letter) : ch;
+    const QString drawn = g.mark ? QString(QChar(letter)) : QString::fromUcs4(&u, 1);
     g.advance = QFontMetricsF(font_).horizontalAdvance(drawn);
-    QTextLayout layout(QString(drawn), font_);
+    if (CharColumns(u) == 2) {
+        // Two columns of the view's font, whatever the width of the font that has the glyph.
+        g.shift = std::max(0.0, column_ - g.advance / 2);
+        g.advance = 2 * column_;
+    }
+    QTextLayout layout(drawn, font_);
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
@@ -112,7 +118,7 @@ void GlyphCache::WarmUp() {
     std::vector<GlyphBatch> batches;
     for (int quarter = 0; quarter < 4; ++quarter) {
         for (QChar ch : all) {
-            const Glyph& g = GlyphFor(ch);
+            const Glyph& g = GlyphFor(ch.unicode());
             if (g.font < 0) {
                 continue;
             }

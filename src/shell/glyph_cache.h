@@ -30,6 +30,9 @@ class GlyphCache {
         // the paper's colour on a box in the ink's, since the font's own pictures of control
         // characters are specks at a text view's size.
         bool mark = false;
+        // Where the glyph is drawn from the pen: a wide character's glyph is centred in its two
+        // columns.
+        double shift = 0;
     };
     // The box a mark's letter is drawn on, for a pen at a whole pixel and 64ths of one
     // (`fixed`) on the row whose top is `top`: a pixel short of the next cell and of the row
@@ -39,9 +42,9 @@ class GlyphCache {
 
     // Forgets every glyph: they are looked up in `font` from now on.
     void Load(const QFont& font);
-    const Glyph& GlyphFor(QChar ch) {
-        const char16_t u = ch.unicode();
-        return u < 256 && latin_[u].font != kNotLoaded ? latin_[u] : LoadGlyph(ch);
+    // A character's glyph; a character past U+FFFF is looked up by its whole value.
+    const Glyph& GlyphFor(char32_t ch) {
+        return ch < 256 && latin_[ch].font != kNotLoaded ? latin_[ch] : LoadGlyph(ch);
     }
     const QRawFont& Font(int index) const { return fonts_[static_cast<size_t>(index)]; }
     size_t FontCount() const { return fonts_.size(); }
@@ -54,12 +57,13 @@ class GlyphCache {
     void WarmUp();
 
   private:
-    const Glyph& LoadGlyph(QChar ch);
+    const Glyph& LoadGlyph(char32_t ch);
 
     QFont font_;
     std::vector<QRawFont> fonts_;
     std::array<Glyph, 256> latin_{};
-    QHash<char16_t, Glyph> others_;
+    QHash<char32_t, Glyph> others_;
+    double column_ = 1;  // the width of a narrow character of the font
     int rowHeight_ = 1;
     int ascent_ = 0;
 };

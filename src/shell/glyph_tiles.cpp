@@ -111,7 +111,7 @@ void GlyphTiles::CopyTile(const Tile& t, const Pixels& pixels, int left, int top
     }
 }
 
-bool GlyphTiles::CopyGlyph(QChar ch, const GlyphCache::Glyph& g, double penX, int y,
+bool GlyphTiles::CopyGlyph(char32_t ch, const GlyphCache::Glyph& g, double penX, int y,
                            const Pixels& pixels, int& inkRight, BuildBudget& budget) {
     // Where the painter puts it: a whole pixel and 64ths of one.
     const int fixed = static_cast<int>(penX * 64);
@@ -142,9 +142,9 @@ bool GlyphTiles::BuildBudget::Take() {
     return !over_;
 }
 
-const GlyphTiles::CharTiles* GlyphTiles::LoadTiles(QChar ch, const GlyphCache::Glyph& g,
+const GlyphTiles::CharTiles* GlyphTiles::LoadTiles(char32_t u, const GlyphCache::Glyph& g,
                                                    BuildBudget& budget) {
-    const char16_t u = ch.unicode();  // a built one below 256 never gets here
+    // A built one below 256 never gets here.
     if (u >= 256) {
         auto it = others_.find(u);
         if (it != others_.end()) {

@@ -52,8 +52,8 @@ class GlyphTiles {
     // Copies the glyph's tile for a pen at penX on the row at y when its box is its own, and
     // says whether it did; inkRight is how far the ink of the row's glyphs reaches so far.
     // Rows are the glyph cache's row height apart.
-    bool CopyGlyph(QChar ch, const GlyphCache::Glyph& g, double penX, int y, const Pixels& pixels,
-                   int& inkRight, BuildBudget& budget);
+    bool CopyGlyph(char32_t ch, const GlyphCache::Glyph& g, double penX, int y,
+                   const Pixels& pixels, int& inkRight, BuildBudget& budget);
 
   private:
     // A glyph as drawn on the view's paper: the pixels of its ink's bounding box.
@@ -71,19 +71,18 @@ class GlyphTiles {
         std::vector<Tile> tiles;
     };
     // The tile, or null when it is not built yet and this paint may build no more.
-    const Tile* TileFor(QChar ch, const GlyphCache::Glyph& g, int offset, BuildBudget& budget) {
-        const char16_t u = ch.unicode();
+    const Tile* TileFor(char32_t ch, const GlyphCache::Glyph& g, int offset, BuildBudget& budget) {
         const CharTiles* t =
-            u < 256 && !latin_[u].tiles.empty() ? &latin_[u] : LoadTiles(ch, g, budget);
+            ch < 256 && !latin_[ch].tiles.empty() ? &latin_[ch] : LoadTiles(ch, g, budget);
         return t ? &t->tiles[t->tileAt[offset]] : nullptr;
     }
     // Builds a character's tiles, or finds those of one above 256.
-    const CharTiles* LoadTiles(QChar ch, const GlyphCache::Glyph& g, BuildBudget& budget);
+    const CharTiles* LoadTiles(char32_t ch, const GlyphCache::Glyph& g, BuildBudget& budget);
     static void CopyTile(const Tile& t, const Pixels& pixels, int left, int top);
 
     GlyphCache& glyphs_;
     std::array<CharTiles, 256> latin_;
-    QHash<char16_t, CharTiles> others_;
+    QHash<char32_t, CharTiles> others_;
     QRgb ink_ = 0;  // the colours the tiles were drawn in
     QRgb paper_ = 0;
 };

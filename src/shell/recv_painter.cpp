@@ -10,6 +10,22 @@
 
 namespace pv {
 
+namespace {
+
+// The character at i of a row ending at `end`, and its length: a character past U+FFFF is
+// drawn once, from its two halves.
+char32_t CharAt(const QString& text, int i, int end, int* units) {
+    const QChar ch = text[i];
+    if (ch.isHighSurrogate() && i + 1 < end && text[i + 1].isLowSurrogate()) {
+        *units = 2;
+        return QChar::surrogateToUcs4(ch, text[i + 1]);
+    }
+    *units = 1;
+    return ch.unicode();
+}
+
+}  // namespace
+
 void RecvPainter::SetFont(const QFont& font) {
     glyphs_.Load(font);
     tiles_.Clear();
@@ -67,10 +83,10 @@ void RecvPainter::PaintRows(QPainter& painter, const GlyphTiles::Pixels& pixels,
             double x = 0;
             double selFrom = -1;
             double selTo = -1;
-            for (int i = r.begin; i < r.end; ++i) {
-                const QChar ch = text[i];
-                const double w = ch == QLatin1Char('\t') ? ShownLines::TabAdvance(x)
-                                                         : glyphs_.GlyphFor(ch).advance;
+            for (int i = r.begin, units = 1; i < r.end; i += units) {
+                const char32_t ch = CharAt(text, i, r.end, &units);
+                const double w =
+                    ch == U'\t' ? ShownLines::TabAdvance(x) : glyphs_.GlyphFor(ch).advance;
                 const int pos = rowPos + (i - r.begin);
                 if (pos >= selStart && pos < selEnd) {
                     if (selFrom < 0) {
@@ -89,14 +105,14 @@ void RecvPainter::PaintRows(QPainter& painter, const GlyphTiles::Pixels& pixels,
         const bool copies = pixels.bits && !anySelected;
         int inkRight = std::numeric_limits<int>::min();  // of the glyphs drawn so far in this row
         double x = 0;
-        for (int i = r.begin; i < r.end; ++i) {
-            const QChar ch = text[i];
-            const GlyphCache::Glyph* g = ch == QLatin1Char('\t') ? nullptr : &glyphs_.GlyphFor(ch);
+        for (int i = r.begin, units = 1; i < r.end; i += units) {
+            const char32_t ch = CharAt(text, i, r.end, &units);
+            const GlyphCache::Glyph* g = ch == U'\t' ? nullptr : &glyphs_.GlyphFor(ch);
             const double w = g ? g->advance : ShownLines::TabAdvance(x);
             if (g && g->font >= 0) {
                 const int pos = rowPos + (i - r.begin);
                 const int selected = pos >= selStart && pos < selEnd ? 1 : 0;
-                const double penX = kMargin + x;
+                const double penX = kMargin + x + g->shift;
                 if (copies && tiles_.CopyGlyph(ch, *g, penX, y, pixels, inkRight, budget)) {
                     x += w;
                     continue;

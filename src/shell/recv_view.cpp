@@ -116,7 +116,7 @@ double RecvView::RowWidth() const {
 void RecvView::Rewrap() {
     const bool follow = AtEnd();
     GlyphCache& glyphs = painter_.Glyphs();
-    shown_.SetLayout([&glyphs](QChar ch) { return glyphs.GlyphFor(ch).advance; }, RowWidth());
+    shown_.SetLayout([&glyphs](char32_t ch) { return glyphs.GlyphFor(ch).advance; }, RowWidth());
     UpdateScrollRange(follow);
 }
 

@@ -9,8 +9,9 @@ namespace pv {
 // Where the rows of one line start when it is wrapped to `width`. A row breaks after the last
 // blank that fits, so a hex cell never splits, or before the first character that does not
 // fit when the row has no blank; blanks at the end of a row may pass the width, and every row
-// holds at least one character. `advance(ch, x)` is how far `ch` moves the pen from x (a tab
-// depends on where it starts). `starts` gets 0 and the start of every further row.
+// holds at least one character, never half of one past U+FFFF. `advance(i, x)` is how far the
+// character at i moves the pen from x (a tab depends on where it starts; the second half of a
+// pair is not asked). `starts` gets 0 and the start of every further row.
 template <typename Advance>
 void WrapRows(const QString& line, double width, Advance&& advance, std::vector<int>& starts) {
     starts.assign(1, 0);
@@ -19,7 +20,10 @@ void WrapRows(const QString& line, double width, Advance&& advance, std::vector<
     const int n = static_cast<int>(line.size());
     for (int i = 0; i < n; ++i) {
         const QChar ch = line[i];
-        const double w = advance(ch, x);
+        if (ch.isLowSurrogate() && i > 0 && line[i - 1].isHighSurrogate()) {
+            continue;  // the pair went as one
+        }
+        const double w = advance(i, x);
         if (ch == QLatin1Char(' ') || ch == QLatin1Char('\t')) {
             x += w;
             afterBlank = i + 1;
@@ -30,7 +34,9 @@ void WrapRows(const QString& line, double width, Advance&& advance, std::vector<
             starts.push_back(start);
             x = 0;
             for (int j = start; j < i; ++j) {
-                x += advance(line[j], x);
+                if (!(line[j].isLowSurrogate() && j > 0 && line[j - 1].isHighSurrogate())) {
+                    x += advance(j, x);
+                }
             }
         }
         x += w;

@@ -10,11 +10,40 @@ namespace pv {
 
 namespace {
 
-bool IsWordChar(QChar ch) {
-    return ch.isLetterOrNumber() || ch == QLatin1Char('_');
+bool IsWordChar(char32_t ch) {
+    return QChar::isLetterOrNumber(ch) || ch == U'_';
+}
+
+// Whether i is the second half of a character past U+FFFF, where no position may fall.
+bool InsidePair(QStringView text, qsizetype i) {
+    return i > 0 && i < text.size() && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate();
+}
+
+// The character that ends at i and the one that starts there, with their lengths.
+char32_t CharBefore(QStringView text, qsizetype i, int* units) {
+    *units = InsidePair(text, i - 1) ? 2 : 1;
+    return *units == 2 ? QChar::surrogateToUcs4(text[i - 2], text[i - 1]) : text[i - 1].unicode();
+}
+
+char32_t CharAt(QStringView text, qsizetype i, int* units) {
+    *units = InsidePair(text, i + 1) ? 2 : 1;
+    return *units == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
 }
 
 }  // namespace
+
+double ShownLines::AdvanceAt(const QString& text, int i, double x) const {
+    const QChar ch = text[i];
+    if (ch.isSurrogate()) {
+        if (InsidePair(text, i)) {
+            return 0;
+        }
+        if (InsidePair(text, i + 1)) {
+            return width_ ? width_(QChar::surrogateToUcs4(ch, text[i + 1])) : 0;
+        }
+    }
+    return Advance(ch, x);
+}
 
 double ShownLines::TabAdvance(double x) {
     return (std::floor(x / kTabStop) + 1) * kTabStop - x;
@@ -31,7 +60,7 @@ void ShownLines::SetLayout(Width width, double rowWidth) {
 
 void ShownLines::Wrap(Line& line) const {
     WrapRows(
-        line.text, rowWidth_, [this](QChar ch, double x) { return Advance(ch, x); },
+        line.text, rowWidth_, [this, &line](int i, double x) { return AdvanceAt(line.text, i, x); },
         line.rowStarts);
 }
 
@@ -126,7 +155,10 @@ int ShownLines::PositionAt(int row, double x) const {
     double left = 0;
     int i = r.begin;
     for (; i < r.end; ++i) {
-        const double w = Advance(text[i], left);
+        if (InsidePair(text, i)) {
+            continue;
+        }
+        const double w = AdvanceAt(text, i, left);
         if (x < left + w / 2) {
             break;
         }
@@ -146,9 +178,9 @@ ShownLines::Spot ShownLines::SpotOf(int pos) const {
                 std::upper_bound(line.rowStarts.begin(), line.rowStarts.end(), column) - 1;
             double x = 0;
             for (int i = *start; i < column; ++i) {
-                x += Advance(line.text[i], x);
+                x += AdvanceAt(line.text, i, x);
             }
-            const double width = column < length ? Advance(line.text[column], x) : 0;
+            const double width = column < length ? AdvanceAt(line.text, column, x) : 0;
             return {row + static_cast<int>(start - line.rowStarts.begin()), x, width};
         }
         row += static_cast<int>(line.rowStarts.size());
@@ -157,10 +189,22 @@ ShownLines::Spot ShownLines::SpotOf(int pos) const {
     return {std::max(0, rows_ - 1), 0, 0};
 }
 
+int ShownLines::OnCharacter(int pos) const {
+    int offset = 0;
+    for (const Line& line : lines_) {
+        const int length = static_cast<int>(line.text.size());
+        if (pos <= offset + length) {
+            return InsidePair(line.text, pos - offset) ? pos + 1 : pos;
+        }
+        offset += length + 1;
+    }
+    return pos;
+}
+
 void ShownLines::SetSelection(int anchor, int position) {
     const int length = TextLength();
-    anchor_ = std::clamp(anchor, 0, length);
-    position_ = std::clamp(position, 0, length);
+    anchor_ = OnCharacter(std::clamp(anchor, 0, length));
+    position_ = OnCharacter(std::clamp(position, 0, length));
 }
 
 QString ShownLines::SelectedText() const {
@@ -169,16 +213,18 @@ QString ShownLines::SelectedText() const {
 
 std::pair<int, int> ShownLines::WordAt(int pos) const {
     const QString text = Text();
-    int from = pos;
-    int to = pos;
-    while (from > 0 && IsWordChar(text[from - 1])) {
-        --from;
+    int from = OnCharacter(pos);
+    int to = from;
+    int units = 1;
+    while (from > 0 && IsWordChar(CharBefore(text, from, &units))) {
+        from -= units;
     }
-    while (to < text.size() && IsWordChar(text[to])) {
-        ++to;
+    while (to < text.size() && IsWordChar(CharAt(text, to, &units))) {
+        to += units;
     }
     if (from == to && to < text.size() && text[to] != QLatin1Char('\n')) {
-        ++to;  // not in a word: the character itself
+        CharAt(text, to, &units);
+        to += units;  // not in a word: the character itself
     }
     return {from, to};
 }

@@ -18,7 +18,7 @@ namespace pv {
 class ShownLines {
   public:
     // How far a character other than a tab moves the pen.
-    using Width = std::function<double(QChar)>;
+    using Width = std::function<double(char32_t)>;
     // The distance between tab stops, as in a text editor.
     static constexpr double kTabStop = 80;
 
@@ -30,8 +30,11 @@ class ShownLines {
         if (ch == QLatin1Char('\t')) {
             return TabAdvance(x);
         }
-        return width_ ? width_(ch) : 0;
+        return width_ ? width_(ch.unicode()) : 0;
     }
+    // How far the character at i of `text` moves the pen from x: a character past U+FFFF
+    // as a whole at its first half, and its second half not at all.
+    double AdvanceAt(const QString& text, int i, double x) const;
     static double TabAdvance(double x);
 
     // Takes the changes of the lines ahead of the view. The selection stays on the
@@ -78,6 +81,8 @@ class ShownLines {
     std::pair<int, int> WordAt(int pos) const;
 
   private:
+    // pos, or the end of the character past U+FFFF it would split.
+    int OnCharacter(int pos) const;
     struct Line {
         QString text;
         std::vector<int> rowStarts{0};

@@ -253,6 +253,8 @@ TEST_F(View, CopiedGlyphsLookAsBlendedOnes) {
     lines.Append(QStringLiteral("0A FF 41 7E 00 ").repeated(20));
     lines.AppendLineEnd();
     lines.Append(QStringLiteral("Mixed WWW mmm ___ |||"));
+    lines.AppendLineEnd();
+    lines.Append(QString::fromUtf8("中文，ｶﾀ한글 ○\xF0\xA0\x80\x80\xF0\x9F\x98\x80"));
     view.Flush();
 
     const auto paint = [&](QImage::Format format) {
@@ -370,6 +372,43 @@ TEST_F(View, ControlBytesAreDistinctMarks) {
             EXPECT_NE(pixels, cells[other]) << i << " looks like " << other;
         }
         cells.push_back(pixels);
+    }
+}
+
+// Wide characters take two columns of the view's font, whichever font has their glyph (others
+// keep their glyph's width, as the byte rule's characters always have), and a character past
+// U+FFFF is one character on screen; all of them are drawn.
+TEST_F(View, WideCharactersTakeTwoColumns) {
+    const QString text = QString::fromUtf8("A中ｶ\xF0\xA0\x80\x80Z");  // U+20000 in two halves
+    lines.Append(text);
+    view.Flush();
+    QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    view.viewport()->render(&image);
+    const QRgb paper = view.palette().color(QPalette::Active, QPalette::Base).rgb();
+    QAccessibleTextInterface* access =
+        QAccessible::queryAccessibleInterface(&view)->textInterface();
+    const int column = access->characterRect(0).width();
+    const struct {
+        int pos;
+        int columns;
+    } cases[] = {{0, 1}, {1, 2}, {2, 0}, {3, 2}, {5, 1}};  // 0: its own font's width
+    int left = access->characterRect(0).left();
+    for (const auto& c : cases) {
+        const QRect global = access->characterRect(c.pos);
+        if (c.columns > 0) {
+            EXPECT_NEAR(global.width(), c.columns * column, 1) << c.pos;
+        }
+        EXPECT_NEAR(global.left(), left, 1) << c.pos;
+        left += global.width();
+        const QRect cell(view.viewport()->mapFromGlobal(global.topLeft()), global.size());
+        const QImage pixels = image.copy(cell);
+        int ink = 0;
+        for (int yy = 0; yy < pixels.height(); ++yy) {
+            for (int xx = 0; xx < pixels.width(); ++xx) {
+                ink += pixels.pixel(xx, yy) != paper;
+            }
+        }
+        EXPECT_GT(ink, 4) << "nothing drawn at " << c.pos;
     }
 }
 

@@ -17,7 +17,9 @@ double Advance(QChar ch, double x) {
 
 std::vector<int> Rows(const char* line, double width) {
     std::vector<int> starts;
-    pv::WrapRows(QString::fromLatin1(line), width, Advance, starts);
+    const QString text = QString::fromLatin1(line);
+    pv::WrapRows(
+        text, width, [&text](int i, double x) { return Advance(text[i], x); }, starts);
     return starts;
 }
 

@@ -8,6 +8,8 @@
 
 #include "views/view_lines.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using pv::ShownLines;
@@ -15,7 +17,7 @@ using pv::ShownLines;
 // Lines fed through commits as a view takes them, every character 10 wide except 'W' (20).
 struct Shown : ::testing::Test {
     Shown() {
-        shown.SetLayout([](QChar ch) { return ch == QLatin1Char('W') ? 20.0 : 10.0; }, 100);
+        shown.SetLayout([](char32_t ch) { return ch == U'W' ? 20.0 : 10.0; }, 100);
     }
     void Add(const QString& text) {
         bool first = true;
@@ -89,7 +91,7 @@ TEST_F(Shown, RowsRunAcrossLinesAndRewrapForANewWidth) {
     EXPECT_EQ(shown.RowsFrom(4, 1).size(), 1u);
     EXPECT_TRUE(shown.RowsFrom(5, 1).empty());
 
-    shown.SetLayout([](QChar) { return 10.0; }, 1000);
+    shown.SetLayout([](char32_t) { return 10.0; }, 1000);
     EXPECT_EQ(shown.RowCount(), 3);
 }
 
@@ -119,6 +121,26 @@ TEST_F(Shown, PlacesAndPositionsAgree) {
     EXPECT_EQ(shown.PositionAt(0, 500), 4);  // right of a row: its end
     EXPECT_EQ(shown.PositionAt(-3, 0), 0);
     EXPECT_EQ(shown.PositionAt(40, 500), 21);
+}
+
+// A character past U+FFFF is two units of the text but one character on screen: no row,
+// position, selection or word ever splits it. 'W' and ideographs are 20 wide here.
+TEST(ShownPairs, NeverSplitACharacterPastUFFFF) {
+    ShownLines shown;
+    shown.SetLayout([](char32_t ch) { return ch == U'W' || ch > 0x3000 ? 20.0 : 10.0; }, 50);
+    pv::ViewLines lines;
+    const QString pair = QString::fromUcs4(U"\U00020000");
+    lines.Append("ab" + pair + pair + u"中"_s);  // 10 + 10 + 20 + 20 + 20
+    shown.Apply(lines.TakeCommit());
+    // "ab" and one pair fill 40 of 50; the next pair goes to a row of its own, whole.
+    ASSERT_EQ(shown.RowCount(), 2);
+    EXPECT_EQ(shown.RowsFrom(1, 1).front().begin, 4);
+    EXPECT_DOUBLE_EQ(shown.SpotOf(2).width, 20);
+    EXPECT_EQ(shown.PositionAt(0, 35), 4);  // right half of the pair: after it
+    EXPECT_EQ(shown.PositionAt(0, 25), 2);
+    shown.SetSelection(0, 3);
+    EXPECT_EQ(shown.SelectedText(), "ab" + pair);
+    EXPECT_EQ(shown.WordAt(3), (std::pair<int, int>{0, 7}));  // letters all, ideographs too
 }
 
 // The selection stays on its characters while lines leave the top, shrinks to what is left
