@@ -179,6 +179,17 @@ LanguageTextTable Build() {
     t.strCountersTip = Texts(u"Bytes received and sent since the port was opened. Click to reset.",
                              u"自打开端口以来接收和发送的字节数。单击可清零。",
                              u"自開啟連接埠以來接收與發送的位元組數。按一下可歸零。");
+    t.strViewMenu = Texts(u"&View", u"视图(&V)", u"檢視(&V)");
+    t.strTextEncoding = Texts(u"Text &encoding", u"文本编码(&E)", u"文字編碼(&E)");
+    t.strEncodingBytes =
+        Texts(u"&One character per byte", u"每字节一个字符(&O)", u"每個位元組一個字元(&O)");
+    t.strTimestamps = Texts(u"&Timestamps", u"时间戳(&T)", u"時間戳記(&T)");
+    t.strTimestampsOff = Texts(u"&Off", u"关闭(&O)", u"關閉(&O)");
+    t.strTimestampsTime = Texts(u"Time of &day", u"当前时刻(&D)", u"目前時刻(&D)");
+    t.strTimestampsDelta =
+        Texts(u"Time since the &previous line", u"距上一行的时间(&P)", u"距上一行的時間(&P)");
+    t.strCheckFrames =
+        Texts(u"&Check received frames", u"校验接收到的数据帧(&C)", u"檢查收到的資料框(&C)");
     t.strSendMenu = Texts(u"&Send", u"发送(&S)", u"傳送(&S)");
     t.strRepeat = Texts(u"&Repeat...", u"重复发送(&R)...", u"重複傳送(&R)...");
     t.strSendFile = Texts(u"Send &file...", u"发送文件(&F)...", u"傳送檔案(&F)...");

@@ -97,6 +97,15 @@ struct LanguageTextTable {
     LanguageText strWaitingFor;    // %1 the port or address
     LanguageText strCounters;      // %1 bytes received, %2 bytes sent
     LanguageText strCountersTip;
+    // The View menu.
+    LanguageText strViewMenu;
+    LanguageText strTextEncoding;
+    LanguageText strEncodingBytes;  // today's rule: each received byte is one character
+    LanguageText strTimestamps;
+    LanguageText strTimestampsOff;
+    LanguageText strTimestampsTime;   // the time of day before each line
+    LanguageText strTimestampsDelta;  // the time since the previous line
+    LanguageText strCheckFrames;
     // The Send menu, its dialogs and boxes.
     LanguageText strSendMenu;
     LanguageText strRepeat;

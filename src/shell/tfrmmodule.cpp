@@ -26,6 +26,7 @@
 #include "port_combo.h"
 #include "recv_view.h"
 #include "send_tools.h"
+#include "view_menu.h"
 #include "views/send_composer.h"
 #include "views/text_encoder.h"
 
@@ -42,6 +43,9 @@ TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWid
     BuildControls();
     BuildMenu();
     linePanel = new LinePanel(this, mnuMain, mnuLanguage->menuAction(), Session, store_);
+    viewMenu = new ViewMenu(this, mnuMain, mnuLanguage->menuAction(), store_);
+    connect(viewMenu, &ViewMenu::changed, this, &TfrmModule::ApplyViewOptions);
+    ApplyViewOptions(viewMenu->Options());
     sendTools = new SendTools(this, store_.FilePath());
     FormCreate();
 }
@@ -243,6 +247,10 @@ void TfrmModule::moRecvHexDblClick() {
     QCoreApplication::processEvents();
     Recv.ClearView(ReceiveModel::Hex);
     QCoreApplication::processEvents();
+}
+
+void TfrmModule::ApplyViewOptions(const ViewOptions& options) {
+    (void)options;
 }
 
 // ---- send composer ----------------------------------------------------------------------

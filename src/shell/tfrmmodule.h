@@ -16,6 +16,7 @@
 #include "views/poll_gate.h"
 #include "views/receive_model.h"
 #include "views/session_log.h"
+#include "views/view_options.h"
 
 class QAction;
 class QCheckBox;
@@ -37,6 +38,7 @@ class PortCombo;
 class LinePanel;
 class RecvView;
 class SendTools;
+class ViewMenu;
 
 // The one main window. It builds the controls, keeps the state the program is known by,
 // and hands the work to the session engine, the composer and the settings classes.
@@ -92,6 +94,8 @@ class TfrmModule : public QMainWindow {
     QCheckBox* chkBCC = nullptr;
     // The Port menu and the status bar.
     LinePanel* linePanel = nullptr;
+    // The View menu: text encoding, timestamps, the check of received frames.
+    ViewMenu* viewMenu = nullptr;
     // The Send menu: history, Enter choices, repeat, file send.
     SendTools* sendTools = nullptr;
 
@@ -178,6 +182,8 @@ class TfrmModule : public QMainWindow {
     void SetOpenLook(bool open);
     void SetBase(QWidget* w, const QColor& c);
     void SwitchLanguage(int index);
+    // Makes the views and the send fields follow the View menu's choices.
+    void ApplyViewOptions(const ViewOptions& options);
     void ShowBox(const QString& caption, const QString& text, const QString& detail = {});
     void StartLog(const LogChoice& choice);
     void ShowLogFault(const LanguageText& what, const QString& path, int error);

@@ -15,6 +15,7 @@
 #include "line_panel.h"
 #include "send_tools.h"
 #include "toolkit_translation.h"
+#include "view_menu.h"
 
 // The window's texts and fonts in the chosen language.
 namespace pv {
@@ -62,6 +63,7 @@ void TfrmModule::FormShow() {
     btnSend->setText(t.strSend[i]);
     btnSendHex->setText(t.strSend[i] + QStringLiteral("(HEX)"));
     linePanel->Retranslate(i);
+    viewMenu->Retranslate(i);
     sendTools->Retranslate();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QString>
+
 namespace pv {
 
+// How the receive views show what arrives; the defaults are the plain byte views.
 enum class TextEncoding { Bytes, Utf8, Gb18030, Big5 };
 enum class Timestamps { Off, Time, Delta };
 
@@ -9,6 +12,17 @@ struct ViewOptions {
     TextEncoding encoding = TextEncoding::Bytes;
     Timestamps timestamps = Timestamps::Off;
     bool checkFrames = false;
+
+    bool operator==(const ViewOptions& o) const {
+        return encoding == o.encoding && timestamps == o.timestamps && checkFrames == o.checkFrames;
+    }
+    bool operator!=(const ViewOptions& o) const { return !(*this == o); }
 };
+
+// The names the settings file stores; a name not in the list reads as the default.
+QString EncodingName(TextEncoding encoding);
+TextEncoding EncodingFromName(const QString& name);
+QString TimestampsName(Timestamps timestamps);
+Timestamps TimestampsFromName(const QString& name);
 
 }  // namespace pv

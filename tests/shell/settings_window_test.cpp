@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
 #include "shell/tfrmmodule.h"
+#include "shell/view_menu.h"
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
@@ -275,6 +279,54 @@ TEST_F(SettingsWindow, StoredValuesAsTheWindowReadsThem) {
             EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
         }
     }
+}
+
+// The View menu shows what is stored under its keys, anything unknown as the default, and
+// stores each choice at once.
+TEST_F(SettingsWindow, ViewChoicesAreStoredAndShownAtRestart) {
+    using pv::TextEncoding;
+    using pv::Timestamps;
+    struct Case {
+        const char* file;
+        TextEncoding encoding;
+        Timestamps timestamps;
+        bool checkFrames;
+    } cases[] = {
+        {"{}", TextEncoding::Bytes, Timestamps::Off, false},
+        {R"({"TextEncoding": "GB18030", "Timestamps": "Delta", "CheckFrames": true})",
+         TextEncoding::Gb18030, Timestamps::Delta, true},
+        {R"({"TextEncoding": "Big5", "Timestamps": "Time"})", TextEncoding::Big5, Timestamps::Time,
+         false},
+        {R"({"TextEncoding": "utf-8", "Timestamps": 1, "CheckFrames": "true"})",
+         TextEncoding::Bytes, Timestamps::Off, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteFile(c.file);
+        Start();
+        const pv::ViewOptions o = w->viewMenu->Options();
+        EXPECT_EQ(o.encoding, c.encoding);
+        EXPECT_EQ(o.timestamps, c.timestamps);
+        EXPECT_EQ(o.checkFrames, c.checkFrames);
+        EXPECT_TRUE(w->viewMenu->encodings[static_cast<int>(c.encoding)]->isChecked());
+        EXPECT_TRUE(w->viewMenu->timestamps[static_cast<int>(c.timestamps)]->isChecked());
+        EXPECT_EQ(w->viewMenu->checkFrames->isChecked(), c.checkFrames);
+    }
+
+    WriteFile("{}");
+    Start();
+    QSignalSpy changed(w->viewMenu, &pv::ViewMenu::changed);
+    w->viewMenu->encodings[1]->trigger();
+    w->viewMenu->timestamps[2]->trigger();
+    w->viewMenu->checkFrames->trigger();
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(Stored().value("TextEncoding").toString(), "UTF-8");
+    EXPECT_EQ(Stored().value("Timestamps").toString(), "Delta");
+    EXPECT_EQ(Stored().value("CheckFrames"), QJsonValue(true));
+    Start();
+    EXPECT_EQ(w->viewMenu->Options(),
+              (pv::ViewOptions{TextEncoding::Utf8, Timestamps::Delta, true}));
+    EXPECT_EQ(w->viewMenu->menu->title(), "&View");
 }
 
 TEST_F(SettingsWindow, TextTypeReadsAsAllDefaults) {

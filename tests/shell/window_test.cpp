@@ -27,6 +27,7 @@
 #include "shell/recv_view.h"
 #include "shell/send_tools.h"
 #include "shell/tfrmmodule.h"
+#include "shell/view_menu.h"
 #include "shown.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
@@ -124,12 +125,13 @@ TEST_F(Window, LayoutAsDesigned) {
     EXPECT_TRUE(w->pcPort->isEnabled());
 
     QList<QAction*> bar = w->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 5);
+    ASSERT_EQ(bar.size(), 6);
     EXPECT_EQ(bar[0]->menu(), w->mnuFile);
     EXPECT_EQ(bar[1]->menu(), w->linePanel->menu);
-    EXPECT_EQ(bar[2]->menu(), w->sendTools->mnuSend);
-    EXPECT_EQ(bar[3]->menu(), w->mnuLanguage);
-    EXPECT_EQ(bar[4], w->mnuAbout);
+    EXPECT_EQ(bar[2]->menu(), w->viewMenu->menu);
+    EXPECT_EQ(bar[3]->menu(), w->sendTools->mnuSend);
+    EXPECT_EQ(bar[4]->menu(), w->mnuLanguage);
+    EXPECT_EQ(bar[5], w->mnuAbout);
     // The status bar is below the client area, which keeps its size.
     EXPECT_EQ(w->centralWidget()->size(), QSize(772, 638));
     EXPECT_GE(w->linePanel->bar->geometry().top(), w->centralWidget()->geometry().bottom());

@@ -1,0 +1,106 @@
+#include "view_menu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "lang/captions.h"
+
+namespace pv {
+
+namespace {
+
+const QString kTextEncodingKey = QStringLiteral("TextEncoding");
+const QString kTimestampsKey = QStringLiteral("Timestamps");
+const QString kCheckFramesKey = QStringLiteral("CheckFrames");
+
+template <size_t N>
+QActionGroup* RadioItems(QObject* owner, QMenu* menu, QAction* (&items)[N]) {
+    auto* group = new QActionGroup(owner);
+    for (QAction*& a : items) {
+        a = menu->addAction(QString());
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    return group;
+}
+
+template <size_t N>
+int IndexOf(QAction* const (&items)[N], const QAction* a) {
+    for (size_t i = 0; i < N; ++i) {
+        if (items[i] == a) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+ViewMenu::ViewMenu(QMainWindow* window, QMenuBar* menus, QAction* before,
+                   const SettingsStore& store)
+    : QObject(window), store_(store) {
+    menu = new QMenu(QStringLiteral("View"), window);
+    menus->insertMenu(before, menu);
+    encodingMenu = menu->addMenu(QString());
+    QActionGroup* encodingGroup = RadioItems(this, encodingMenu, encodings);
+    timestampsMenu = menu->addMenu(QString());
+    QActionGroup* timestampsGroup = RadioItems(this, timestampsMenu, timestamps);
+    checkFrames = menu->addAction(QString());
+    checkFrames->setCheckable(true);
+    // The encodings' own names read the same in every language.
+    encodings[1]->setText(QStringLiteral("&UTF-8"));
+    encodings[2]->setText(QStringLiteral("&GB18030"));
+    encodings[3]->setText(QStringLiteral("&Big5"));
+
+    // Unknown values read as the defaults.
+    const QJsonValue check = store_.LoadValue(kCheckFramesKey);
+    options_.encoding = EncodingFromName(store_.LoadValue(kTextEncodingKey).toString());
+    options_.timestamps = TimestampsFromName(store_.LoadValue(kTimestampsKey).toString());
+    options_.checkFrames = check.isBool() && check.toBool();
+    encodings[static_cast<int>(options_.encoding)]->setChecked(true);
+    timestamps[static_cast<int>(options_.timestamps)]->setChecked(true);
+    checkFrames->setChecked(options_.checkFrames);
+
+    connect(encodingGroup, &QActionGroup::triggered, this, [this](QAction* a) {
+        ViewOptions o = options_;
+        o.encoding = static_cast<TextEncoding>(IndexOf(encodings, a));
+        store_.SaveValue(kTextEncodingKey, EncodingName(o.encoding));
+        Choose(o);
+    });
+    connect(timestampsGroup, &QActionGroup::triggered, this, [this](QAction* a) {
+        ViewOptions o = options_;
+        o.timestamps = static_cast<Timestamps>(IndexOf(timestamps, a));
+        store_.SaveValue(kTimestampsKey, TimestampsName(o.timestamps));
+        Choose(o);
+    });
+    connect(checkFrames, &QAction::triggered, this, [this](bool on) {
+        ViewOptions o = options_;
+        o.checkFrames = on;
+        store_.SaveValue(kCheckFramesKey, on);
+        Choose(o);
+    });
+}
+
+void ViewMenu::Choose(const ViewOptions& options) {
+    if (options != options_) {
+        options_ = options;
+        emit changed(options_);
+    }
+}
+
+void ViewMenu::Retranslate(int index) {
+    const LanguageTextTable& t = LanguageTexts();
+    menu->setTitle(t.strViewMenu[index]);
+    encodingMenu->setTitle(t.strTextEncoding[index]);
+    encodings[0]->setText(t.strEncodingBytes[index]);
+    timestampsMenu->setTitle(t.strTimestamps[index]);
+    timestamps[0]->setText(t.strTimestampsOff[index]);
+    timestamps[1]->setText(t.strTimestampsTime[index]);
+    timestamps[2]->setText(t.strTimestampsDelta[index]);
+    checkFrames->setText(t.strCheckFrames[index]);
+}
+
+}  // namespace pv

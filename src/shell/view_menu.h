@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+
+#include "app/settings_store.h"
+#include "views/view_options.h"
+
+class QAction;
+class QActionGroup;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+
+namespace pv {
+
+// The View menu: the text encoding of the text view and the send fields, timestamps before
+// received lines, and the check of received frames. Each choice is stored at once.
+class ViewMenu : public QObject {
+    Q_OBJECT
+  public:
+    // The menu goes into `menus` before `before`, showing the stored choices.
+    ViewMenu(QMainWindow* window, QMenuBar* menus, QAction* before, const SettingsStore& store);
+
+    // The texts in language `index`.
+    void Retranslate(int index);
+    ViewOptions Options() const { return options_; }
+
+    QMenu* menu = nullptr;
+    QMenu* encodingMenu = nullptr;
+    QAction* encodings[4] = {};  // in the order of TextEncoding
+    QMenu* timestampsMenu = nullptr;
+    QAction* timestamps[3] = {};  // in the order of Timestamps
+    QAction* checkFrames = nullptr;
+
+  signals:
+    void changed(const pv::ViewOptions& options);
+
+  private:
+    void Choose(const ViewOptions& options);
+
+    const SettingsStore& store_;
+    ViewOptions options_;
+};
+
+}  // namespace pv
