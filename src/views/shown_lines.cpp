@@ -78,19 +78,19 @@ void ShownLines::Apply(const ViewLines::Commit& commit) {
         anchor_ = position_ = 0;
     }
     // The text goes on from the end of the last line; '\n' starts a new one.
-    bool first = true;
+    size_t touched = 0;  // lines the commit touched so far, the one it continues first
     for (QStringView piece : QStringView(commit.append).split(QLatin1Char('\n'))) {
-        if (first) {
-            first = false;
-            if (piece.isEmpty()) {
-                continue;
-            }
-            lines_.back().text += piece;
-        } else {
+        if (touched > 0) {
             lines_.emplace_back();
-            lines_.back().text = piece.toString();
         }
-        Wrap(lines_.back());
+        if (touched < commit.tags.size()) {
+            lines_.back().tag = commit.tags[touched];
+        }
+        ++touched;
+        if (!piece.isEmpty()) {
+            lines_.back().text += piece;
+            Wrap(lines_.back());
+        }
     }
     for (int n = commit.removeFirstLines; n > 0 && lines_.size() > 1; --n) {
         removedChars += static_cast<int>(lines_.front().text.size()) + 1;

@@ -44,6 +44,8 @@ class ShownLines {
     // Lines shown, the one in progress included even when empty.
     int LineCount() const { return static_cast<int>(lines_.size()); }
     const QString& LineText(int line) const { return lines_[static_cast<size_t>(line)].text; }
+    // Its time prefix (the first characters of its text) and its frame mark.
+    LineTag Tag(int line) const { return lines_[static_cast<size_t>(line)].tag; }
     int RowCount() const { return rows_; }
     QString Text() const;
     int TextLength() const;
@@ -86,6 +88,7 @@ class ShownLines {
     struct Line {
         QString text;
         std::vector<int> rowStarts{0};
+        LineTag tag;
     };
     void Wrap(Line& line) const;
     void CountRows();

@@ -22,14 +22,29 @@ void ViewLines::Append(const QString& chars) {
 
 void ViewLines::AppendLineEnd() {
     lines_.emplace_back();
+    tags_.emplace_back();
+    Changed();
+}
+
+void ViewLines::SetPrefix(int length) {
+    tags_.back().prefix = static_cast<uint8_t>(length);
+    tagged_ = true;
+    Changed();
+}
+
+void ViewLines::SetMark(LineMark mark) {
+    tags_.back().mark = mark;
+    tagged_ = true;
     Changed();
 }
 
 void ViewLines::DeleteFirstLine() {
     if (lines_.size() == 1) {
         lines_.front().clear();
+        tags_.front() = LineTag{};
     } else {
         lines_.pop_front();
+        tags_.pop_front();
     }
     if (committedLines_ > 0) {
         --committedLines_;
@@ -40,6 +55,7 @@ void ViewLines::DeleteFirstLine() {
 
 void ViewLines::Clear() {
     lines_.assign(1, QString());
+    tags_.assign(1, LineTag{});
     removedLines_ = shownLines_;
     committedLines_ = 0;
     pending_ = true;
@@ -65,11 +81,13 @@ QString ViewLines::Text() const {
 
 ViewLines::Commit ViewLines::TakeCommit() {
     Commit c;
+    size_t firstTouched = 0;
     if (committedLines_ == 0) {
         // Every line committed is gone: the view is rebuilt from what is left.
         c.removeAll = true;
         c.append = Text();
     } else {
+        firstTouched = static_cast<size_t>(committedLines_ - 1);
         c.removeFirstLines = removedLines_;
         const size_t last = static_cast<size_t>(committedLines_ - 1);
         c.append = lines_[last].mid(committedTail_);
@@ -77,6 +95,9 @@ ViewLines::Commit ViewLines::TakeCommit() {
             c.append += QChar('\n');
             c.append += lines_[i];
         }
+    }
+    if (tagged_) {
+        c.tags.assign(tags_.begin() + static_cast<std::ptrdiff_t>(firstTouched), tags_.end());
     }
     shownLines_ = static_cast<int>(lines_.size());
     committedLines_ = shownLines_;

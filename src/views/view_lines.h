@@ -2,10 +2,23 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace pv {
+
+// The verdict on a received frame, kept beside the line where it ended.
+enum class LineMark : uint8_t { None, Right, Wrong };
+
+// What a line carries beside its characters: how many of its first characters are its time
+// prefix (shown quieter, never counted by the display rules), and a frame's mark.
+struct LineTag {
+    uint8_t prefix = 0;
+    LineMark mark = LineMark::None;
+    bool operator==(const LineTag& o) const { return prefix == o.prefix && mark == o.mark; }
+};
 
 // The lines of one receive view as the display rules build them, ahead of the view that shows
 // them. Changes land here at every poll; the view catches up in one step at most once per
@@ -23,17 +36,26 @@ class ViewLines {
     // Removes the first line with its line end; the only line when there is no line end.
     void DeleteFirstLine();
     void Clear();
+    // The line in progress starts with a time prefix of `length` characters (appended by the
+    // caller), or holds the end of a frame.
+    void SetPrefix(int length);
+    void SetMark(LineMark mark);
+    bool LastLineEmpty() const { return lines_.back().isEmpty(); }
 
     // Lines as stored: text after the last line end counts only when it is not empty.
     int LineCount() const;
     // The whole content, '\n' between lines.
     QString Text() const;
+    LineTag Tag(int line) const { return tags_[static_cast<size_t>(line)]; }
 
     // What turns the lines as last committed into the current content.
     struct Commit {
         bool removeAll = false;
         int removeFirstLines = 0;  // lines to delete from the top (when not removeAll)
         QString append;            // text to add at the end; '\n' starts a new line
+        // The tags of the lines `append` touches, the line it continues first; empty while no
+        // line ever had one.
+        std::vector<LineTag> tags;
     };
     bool Pending() const { return pending_; }
     Commit TakeCommit();
@@ -42,6 +64,8 @@ class ViewLines {
     void Changed();
     ChangeHook hook_;
     std::deque<QString> lines_{QString()};  // the last one is the line in progress
+    std::deque<LineTag> tags_{LineTag{}};   // one per line
+    bool tagged_ = false;                   // some line has had a tag
     int shownLines_ = 1;                    // lines as last committed
     int committedLines_ = 1;                // leading lines_ entries that were committed
     int committedTail_ = 0;                 // characters of the last of them committed

@@ -34,7 +34,8 @@ struct Shown : ::testing::Test {
     ShownLines shown;
 };
 
-// Whatever the order of changes and catch-ups, what is shown ends up as the lines' text.
+// Whatever the order of changes and catch-ups, what is shown ends up as the lines' text,
+// with each line's prefix and mark.
 TEST_F(Shown, FollowsTheLinesThroughAnyChanges) {
     // As a view does: a clear is taken at once, the rest at the next catch-up.
     lines.SetChangeHook([this](bool now) {
@@ -44,11 +45,20 @@ TEST_F(Shown, FollowsTheLinesThroughAnyChanges) {
     });
     std::mt19937 rng(11);
     for (int step = 0; step < 3000; ++step) {
-        switch (rng() % 8) {
+        switch (rng() % 9) {
             case 0:
             case 1:
             case 2:
                 lines.Append(QString(1 + static_cast<int>(rng() % 120), QChar('a' + step % 26)));
+                break;
+            case 8:
+                // A mark may come to a line already shown; a prefix only to one just begun.
+                if (rng() % 2 == 0) {
+                    lines.SetMark(rng() % 2 ? pv::LineMark::Right : pv::LineMark::Wrong);
+                } else if (lines.LastLineEmpty()) {
+                    lines.Append(QStringLiteral("12:00 "));
+                    lines.SetPrefix(6);
+                }
                 break;
             case 3:
             case 4:
@@ -69,6 +79,9 @@ TEST_F(Shown, FollowsTheLinesThroughAnyChanges) {
                 }
                 ASSERT_EQ(shown.Text(), lines.Text()) << "step " << step;
                 ASSERT_EQ(shown.TextLength(), shown.Text().size());
+                for (int i = 0; i < shown.LineCount(); ++i) {
+                    ASSERT_TRUE(shown.Tag(i) == lines.Tag(i)) << "step " << step << " line " << i;
+                }
                 break;
         }
     }
