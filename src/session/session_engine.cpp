@@ -104,6 +104,8 @@ void SessionEngine::EndOpen(OpenStep step) {
     opening_ = false;
     if (step == OpenStep::Opened) {
         open_ = true;
+        // A frame still open when the link went is never finished by what comes now.
+        recv_.ForgetFrame();
         gate_->Start(ActiveLink().Fd());
         StartModemLines();
         if (reconnecting_) {
@@ -113,6 +115,7 @@ void SessionEngine::EndOpen(OpenStep step) {
             return;
         }
         ResetByteCounts();
+        recv_.FramesRight = recv_.FramesWrong = 0;
         emit opened();
     } else if (reconnecting_) {
         // Not there yet (gone, or its permission not yet set): try again later.

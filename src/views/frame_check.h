@@ -37,6 +37,7 @@ class FrameScanner {
     // Forgets every partial frame; positions start again at `position`.
     void Reset(uint64_t position = 0);
     uint64_t Position() const { return position_; }
+    uint8_t Soh() const { return soh_; }
 
   private:
     static constexpr uint64_t kNone = ~uint64_t(0);

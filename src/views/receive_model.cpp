@@ -1,6 +1,10 @@
 #include "receive_model.h"
 
+#include <algorithm>
 #include <array>
+
+#include <QDateTime>
+#include <QTime>
 
 #include "hex_text.h"
 
@@ -137,7 +141,22 @@ void ReceiveModel::ResetCounters() {
 }
 
 template <typename Run>
+void ReceiveModel::StampLine(View view, Run& pending) {
+    if (pollTime_ < 0) {
+        pollTime_ = clock_ ? clock_() : QDateTime::currentMSecsSinceEpoch();
+    }
+    char16_t prefix[32];
+    const int n = StampText(view, pollTime_, prefix);
+    pending.Push(prefix, n);
+    lines_[view].SetPrefix(n);
+    started_[view] = true;
+}
+
+template <typename Run>
 void ReceiveModel::PushChar(char32_t ch, Run& text) {
+    if (stamps_ != Timestamps::Off && !started_[Text]) {
+        StampLine(Text, text);  // one byte's characters ran past a line end
+    }
     char16_t units[2];
     text.Push(units, ShownUnits(ch, units));
     ++RecvCharCount;
@@ -145,6 +164,7 @@ void ReceiveModel::PushChar(char32_t ch, Run& text) {
         RecvCharCount = 0;
         text.EndLine();
         ++RecvLineCount;
+        started_[Text] = false;
     }
 }
 
@@ -162,6 +182,7 @@ void ReceiveModel::FinishText() {
         return;
     }
     Pending<kTextBufferSize> text(lines_[Text]);
+    pollTime_ = -1;
     char32_t chars[TextDecoder::kMaxChars];
     const int n = decoder_.Finish(chars);
     for (int k = 0; k < n; ++k) {
@@ -172,11 +193,39 @@ void ReceiveModel::FinishText() {
 
 void ReceiveModel::ShowReceived(const uint8_t* bytes, size_t count) {
     BytesShown += count;
+    // The plain path stays as lean as it was when neither extra is on.
+    if (stamps_ == Timestamps::Off && !checkFrames_) {
+        Show<false>(bytes, count);
+    } else {
+        Show<true>(bytes, count);
+    }
+}
+
+template <bool kExtras>
+void ReceiveModel::Show(const uint8_t* bytes, size_t count) {
     Pending<kTextBufferSize> text(lines_[Text]);
     Pending<kHexBufferSize> hex(lines_[Hex]);
+    pollTime_ = -1;  // every byte of one poll arrived at the same time: one look at the clock
 
     for (size_t i = 0; i < count; ++i) {
         const uint8_t b = bytes[i];
+        if constexpr (kExtras) {
+            if (stamps_ != Timestamps::Off) {
+                if (!started_[Text]) {
+                    StampLine(Text, text);
+                }
+                if (!started_[Hex]) {
+                    StampLine(Hex, hex);
+                }
+            }
+            FrameScanner::Found found{};
+            if (checkFrames_ && scanner_.Feed(b, &found)) {
+                // A frame ends at its CR: beside the text line that CR ends.
+                const bool right = found.verdict == FrameVerdict::Right;
+                lines_[Text].SetMark(right ? LineMark::Right : LineMark::Wrong);
+                ++(right ? FramesRight : FramesWrong);
+            }
+        }
         if (decoding_) {
             // The characters this byte completes; byte 13 comes out last, after the marks of
             // a sequence it broke off, and ends the line below.
@@ -195,6 +244,9 @@ void ReceiveModel::ShowReceived(const uint8_t* bytes, size_t count) {
             RecvHexCharCount = 0;
             hex.EndLine();
             ++RecvHexLineCount;
+            if constexpr (kExtras) {
+                started_[Text] = started_[Hex] = false;
+            }
             continue;
         }
 
@@ -205,6 +257,9 @@ void ReceiveModel::ShowReceived(const uint8_t* bytes, size_t count) {
                 RecvCharCount = 0;
                 text.EndLine();
                 ++RecvLineCount;
+                if constexpr (kExtras) {
+                    started_[Text] = false;
+                }
             }
         }
 
@@ -214,12 +269,83 @@ void ReceiveModel::ShowReceived(const uint8_t* bytes, size_t count) {
             RecvHexCharCount = 0;
             hex.EndLine();
             ++RecvHexLineCount;
+            if constexpr (kExtras) {
+                started_[Hex] = false;
+            }
         }
     }
 
     // The line in progress shows at once; the next poll continues it.
     text.Flush();
     hex.Flush();
+}
+
+namespace {
+
+// Writes `value` in decimal, at least `width` digits; returns the digits written.
+int PutDigits(int64_t value, int width, char16_t* out) {
+    char16_t digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < width);
+    for (int i = 0; i < n; ++i) {
+        out[i] = digits[n - 1 - i];
+    }
+    return n;
+}
+
+}  // namespace
+
+int ReceiveModel::StampText(View view, int64_t now, char16_t* out) {
+    int n = 0;
+    if (stamps_ == Timestamps::Time) {
+        const int64_t second = now / 1000;
+        if (second != stampSecond_) {
+            // Local time is worked out once a second, not once a line.
+            const QTime t = QDateTime::fromMSecsSinceEpoch(second * 1000).time();
+            PutDigits(t.hour(), 2, stampClock_);
+            stampClock_[2] = u':';
+            PutDigits(t.minute(), 2, stampClock_ + 3);
+            stampClock_[5] = u':';
+            PutDigits(t.second(), 2, stampClock_ + 6);
+            stampSecond_ = second;
+        }
+        for (; n < 8; ++n) {
+            out[n] = stampClock_[n];
+        }
+        out[n++] = u'.';
+        n += PutDigits(now % 1000, 3, out + n);
+    } else {
+        // A clock set back never shows a negative time; the first line has nothing before it.
+        const int64_t since =
+            lastStart_[view] < 0 ? 0 : std::max<int64_t>(0, now - lastStart_[view]);
+        out[n++] = u'+';
+        n += PutDigits(since / 1000, 2, out + n);
+        out[n++] = u'.';
+        n += PutDigits(since % 1000, 3, out + n);
+    }
+    out[n++] = u' ';
+    lastStart_[view] = now;
+    return n;
+}
+
+void ReceiveModel::SetTimestamps(Timestamps mode) {
+    if (stamps_ == Timestamps::Off && mode != Timestamps::Off) {
+        // A line already under way was begun without a prefix and goes on without one.
+        started_[Text] = RecvCharCount > 0 || !lines_[Text].LastLineEmpty();
+        started_[Hex] = RecvHexCharCount > 0 || !lines_[Hex].LastLineEmpty();
+        lastStart_[Text] = lastStart_[Hex] = -1;  // lines while off were never timed
+    }
+    stamps_ = mode;
+}
+
+void ReceiveModel::SetFrameCheck(bool on, uint8_t soh) {
+    if (on && (!checkFrames_ || soh != scanner_.Soh())) {
+        scanner_ = FrameScanner(soh);
+    }
+    checkFrames_ = on;
 }
 
 void ReceiveModel::Trim() {

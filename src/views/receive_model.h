@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
+#include "frame_check.h"
 #include "text_decoder.h"
 #include "view_lines.h"
 #include "view_options.h"
@@ -46,6 +48,26 @@ class ReceiveModel {
     // The character the text view shows for a byte other than 13.
     static QChar TextCharFor(uint8_t byte);
 
+    // From the next line on, each line of both views starts with the time its first byte
+    // arrived (hh:mm:ss.mmm) or the time since the previous line of that view began
+    // (+ss.mmm), and a blank; the line in progress keeps what it has. The prefix is no part
+    // of the display rules: a text line still ends after 81 characters of its own.
+    void SetTimestamps(Timestamps mode);
+    Timestamps TimestampMode() const { return stamps_; }
+    // Milliseconds since the epoch; the system's clock unless set (tests set their own).
+    using Clock = std::function<int64_t()>;
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
+    // When on, the received bytes are checked for frames (the SOH byte `soh`, any bytes, two
+    // hex digits, CR; see FrameScanner): the text line where one ends gets its verdict as a
+    // mark, and FramesRight or FramesWrong counts it. Turning it on, or a new SOH value,
+    // forgets a frame under way.
+    void SetFrameCheck(bool on, uint8_t soh);
+    bool ChecksFrames() const { return checkFrames_; }
+    // Forgets a frame under way, so that bytes after a new open never finish it.
+    void ForgetFrame() { scanner_.Reset(); }
+    int FramesRight = 0;
+    int FramesWrong = 0;
+
     int RecvCharCount = 0;
     int RecvHexCharCount = 0;
     int RecvLineCount = 0;
@@ -56,12 +78,29 @@ class ReceiveModel {
     // Continues the text line with a decoded character, ending the line after 81.
     template <typename Run>
     void PushChar(char32_t ch, Run& text);
-
+    // kExtras: time prefixes or the frame check are on.
+    template <bool kExtras>
+    void Show(const uint8_t* bytes, size_t count);
+    // Begins the line in progress of `view` with its time prefix.
+    template <typename Run>
+    void StampLine(View view, Run& pending);
+    // Writes the prefix of a line of `view` beginning at `now`; returns its length.
+    int StampText(View view, int64_t now, char16_t* out);
     int& LineCounter(View view) { return view == Text ? RecvLineCount : RecvHexLineCount; }
 
     ViewLines lines_[2];
     bool decoding_ = false;
     TextDecoder decoder_;
+
+    Timestamps stamps_ = Timestamps::Off;
+    Clock clock_;
+    int64_t pollTime_ = -1;             // when this poll's bytes arrived, -1 until asked
+    bool started_[2] = {false, false};  // the line in progress has had its prefix decided
+    int64_t lastStart_[2] = {-1, -1};   // when the previous line began, -1 for none yet
+    int64_t stampSecond_ = -1;          // the second stampClock_ spells
+    char16_t stampClock_[8] = {};       // hh:mm:ss of that second, local time
+    bool checkFrames_ = false;
+    FrameScanner scanner_;
 };
 
 }  // namespace pv
