@@ -1,5 +1,5 @@
 // Received bytes, split into polls the way reads happen to return them, through the receive
-// model the window uses.
+// model the window uses, in each text encoding.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -58,7 +58,8 @@ void CheckCounters(const ReceiveModel& m) {
 }  // namespace
 
 // Input: one byte N, then N bytes giving poll sizes (1..256, used in turn), then the stream.
-// A poll size byte of 255 clears the text view before that poll, 254 the hex view.
+// A poll size byte of 255 clears the text view before that poll, 254 the hex view. Bits 4 and
+// 5 of the first byte choose the text encoding: the byte rule, UTF-8, GB18030, Big5.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
@@ -67,23 +68,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> polls(data + 1, data + 1 + splitCount);
     const uint8_t* stream = data + 1 + splitCount;
     const size_t length = size - 1 - splitCount;
+    const auto encoding = static_cast<pv::TextEncoding>((data[0] >> 4) % 4);
+    const bool decoding = encoding != pv::TextEncoding::Bytes;
 
     // The whole stream in one poll, never trimmed: the record every split must agree with.
     ReceiveModel whole;
+    whole.SetTextEncoding(encoding);
     whole.ShowReceived(stream, length);
     CheckCounters(whole);
     const QStringList full[2] = {LinesOf(whole, ReceiveModel::Text),
                                  LinesOf(whole, ReceiveModel::Hex)};
     Check(whole.RecvLineCount == full[ReceiveModel::Text].size() - 1);
     Check(whole.RecvHexLineCount == full[ReceiveModel::Hex].size() - 1);
-    // The counters measure the line in progress: one unit per text byte, three per hex byte.
-    Check(full[ReceiveModel::Text].last().size() == whole.RecvCharCount);
+    // The counters measure the line in progress: one character per text byte (or character of
+    // the encoding), three units per hex byte.
+    Check(full[ReceiveModel::Text].last().toUcs4().size() == whole.RecvCharCount);
     Check(full[ReceiveModel::Hex].last().size() == whole.RecvHexCharCount);
-    Check(full[ReceiveModel::Text] == ExpectedLines(stream, length, ReceiveModel::Text));
+    if (decoding) {
+        // No line holds more than 81 characters, and none is shown as a control or cut in half.
+        for (const QString& line : full[ReceiveModel::Text]) {
+            const QList<uint> chars = line.toUcs4();
+            Check(chars.size() <= ReceiveModel::kTextLineLimit + 1);
+            for (uint ch : chars) {
+                Check(ch >= 0xA0 || (ch >= 0x20 && ch < 0x7F));
+                Check(ch < 0xD800 || ch > 0xDFFF);
+            }
+        }
+    } else {
+        Check(full[ReceiveModel::Text] == ExpectedLines(stream, length, ReceiveModel::Text));
+    }
     Check(full[ReceiveModel::Hex] == ExpectedLines(stream, length, ReceiveModel::Hex));
 
     // The same stream in polls, trimmed after each as the window does.
     ReceiveModel split;
+    split.SetTextEncoding(encoding);
     size_t at = 0;
     bool cleared[2] = {false, false};
     for (size_t p = 0; at < length; ++p) {
@@ -124,5 +142,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(kept.size() >= std::min<qsizetype>(full[v].size(), ReceiveModel::kTrimLines));
         }
     }
+
+    // At the end of the stream a character left unfinished shows as marks, one per byte left.
+    const qsizetype before = whole.Lines(ReceiveModel::Text).Text().toUcs4().size();
+    const int charsBefore = whole.RecvCharCount;
+    const int linesBefore = whole.RecvLineCount;
+    whole.FinishText();
+    const qsizetype added = whole.Lines(ReceiveModel::Text).Text().toUcs4().size() - before;
+    Check(added >= 0 && added <= 3);
+    Check(whole.RecvLineCount > linesBefore || whole.RecvCharCount - charsBefore == added);
     return 0;
 }
