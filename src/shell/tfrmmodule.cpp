@@ -250,7 +250,8 @@ void TfrmModule::moRecvHexDblClick() {
 }
 
 void TfrmModule::ApplyViewOptions(const ViewOptions& options) {
-    (void)options;
+    // The text view reads in this encoding, and the send fields and typed keys send in it.
+    Recv.SetTextEncoding(options.encoding);
 }
 
 // ---- send composer ----------------------------------------------------------------------

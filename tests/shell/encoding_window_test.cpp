@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -12,6 +13,7 @@
 #include "open_window.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
+#include "shell/view_menu.h"
 #include "shown.h"
 #include "support/wait.h"
 
@@ -39,7 +41,7 @@ TEST_F(EncodingWindow, ChineseTextArrivesAndCopiesWhole) {
         {pv::TextEncoding::Utf8, sentence.toUtf8()},
     };
     for (const auto& c : cases) {
-        w->Recv.SetTextEncoding(c.encoding);
+        w->viewMenu->encodings[static_cast<int>(c.encoding)]->trigger();
         QTest::mouseDClick(w->moRecv->viewport(), Qt::LeftButton);
         QTest::mouseDClick(w->moRecvHex->viewport(), Qt::LeftButton);
         pty.Write(c.bytes.left(5).toStdString());
@@ -58,7 +60,7 @@ TEST_F(EncodingWindow, ChineseTextArrivesAndCopiesWhole) {
 }
 
 TEST_F(EncodingWindow, ChineseTextGoesOutInTheChosenEncoding) {
-    w->Recv.SetTextEncoding(pv::TextEncoding::Gb18030);
+    w->viewMenu->encodings[static_cast<int>(pv::TextEncoding::Gb18030)]->trigger();
     w->edSend->setText(u"串口调试"_s);
     QTest::mouseClick(w->btnSend, Qt::LeftButton);
     EXPECT_EQ(pty.ReadExactly(9), BytesOf("\xB4\xAE\xBF\xDA\xB5\xF7\xCA\xD4\r"));
@@ -70,13 +72,21 @@ TEST_F(EncodingWindow, ChineseTextGoesOutInTheChosenEncoding) {
     EXPECT_EQ(pty.ReadExactly(2), BytesOf("\xD6\xD0"));
 
     // A character past U+FFFF goes out once both of its halves are typed.
-    w->Recv.SetTextEncoding(pv::TextEncoding::Utf8);
+    w->viewMenu->encodings[static_cast<int>(pv::TextEncoding::Utf8)]->trigger();
     QInputMethodEvent emoji;
     emoji.setCommitString(u"\U0001F600A"_s);
     QApplication::sendEvent(w->moRecv, &emoji);
     EXPECT_EQ(pty.ReadExactly(5), BytesOf("\xF0\x9F\x98\x80"
                                           "A"));
     EXPECT_TRUE(pty.ReadAvailable(std::chrono::milliseconds(50)).empty());
+}
+
+// The encoding stored in the settings applies from the start.
+TEST_F(EncodingWindow, TheStoredEncodingAppliesAtStartUp) {
+    WriteFile(R"({"TextEncoding": "Big5"})");
+    Start();
+    EXPECT_EQ(w->Recv.Encoding(), pv::TextEncoding::Big5);
+    EXPECT_TRUE(w->viewMenu->encodings[static_cast<int>(pv::TextEncoding::Big5)]->isChecked());
 }
 
 }  // namespace
