@@ -172,6 +172,33 @@ std::vector<uint8_t> TextBlock() {
     return block;
 }
 
+std::vector<uint8_t> Utf8TextBlock() {
+    // Characters a device's Chinese status lines are made of, and a few ASCII ones.
+    const char32_t kChars[] =
+        U"温度湿度压力电压电流设备状态正常异常报警复位就绪运行停止开关"
+        U"通道数据读取写入校验错误成功失败时间日期版本编号端口串口网络"
+        U"0123456789 :.%";
+    const size_t count = sizeof kChars / sizeof kChars[0] - 1;
+    Random r(0x2545F4914F6CDD1DULL);
+    std::vector<uint8_t> block;
+    for (int line = 0; line < 4000; ++line) {
+        const int length = 18 + static_cast<int>(r.Next() % 5);
+        for (int i = 0; i < length; ++i) {
+            const char32_t ch = kChars[r.Next() % count];
+            if (ch < 0x80) {
+                block.push_back(static_cast<uint8_t>(ch));
+            } else {  // all below U+10000: three bytes
+                block.push_back(static_cast<uint8_t>(0xE0 | (ch >> 12)));
+                block.push_back(static_cast<uint8_t>(0x80 | ((ch >> 6) & 0x3F)));
+                block.push_back(static_cast<uint8_t>(0x80 | (ch & 0x3F)));
+            }
+        }
+        block.push_back('\r');
+        block.push_back('\n');
+    }
+    return block;
+}
+
 std::vector<uint8_t> BinaryBlock() {
     Random r(0xD1B54A32D192ED03ULL);
     std::vector<uint8_t> block(4 * 1024 * 1024);

@@ -11,6 +11,8 @@ namespace pvbench {
 // A case's byte stream is one block repeated without end: byte i is block[i % size].
 // CR LF lines of 55 to 65 printable characters, from a fixed seed.
 std::vector<uint8_t> TextBlock();
+// CR LF lines of 18 to 22 Chinese characters and a few ASCII ones, in UTF-8, from a fixed seed.
+std::vector<uint8_t> Utf8TextBlock();
 // Random bytes from a fixed seed.
 std::vector<uint8_t> BinaryBlock();
 // The last `n` bytes of a stream of `total` bytes made of `block`.

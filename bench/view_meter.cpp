@@ -6,6 +6,7 @@
 #include "shell/recv_view.h"
 #include "views/hex_text.h"
 #include "views/receive_model.h"
+#include "views/text_decoder.h"
 
 namespace pvbench {
 
@@ -15,9 +16,10 @@ constexpr QChar kByte13 = u'\r';
 
 }  // namespace
 
-ViewMeter::ViewMeter(const pv::RecvView* view, Kind kind)
+ViewMeter::ViewMeter(const pv::RecvView* view, Kind kind, pv::TextEncoding encoding)
     : view_(view),
       kind_(kind),
+      encoding_(kind == Text ? encoding : pv::TextEncoding::Bytes),
       cellWidth_(kind == Text ? 1 : 3),
       // A line ends when its count exceeds the limit: 81 characters, or 54 cells of three.
       fullLine_(kind == Text ? pv::ReceiveModel::kTextLineLimit + 1
@@ -33,7 +35,7 @@ QString ViewMeter::Render(uint8_t byte) const {
     return QString(reinterpret_cast<const QChar*>(pv::HexCell(byte)), 3);
 }
 
-size_t ViewMeter::MatchingTail(const std::vector<uint8_t>& tail) const {
+QString ViewMeter::Shown() const {
     QString shown;
     const QStringList lines = view_->toPlainText().split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -42,6 +44,33 @@ size_t ViewMeter::MatchingTail(const std::vector<uint8_t>& tail) const {
             shown += kByte13;
         }
     }
+    return shown;
+}
+
+size_t ViewMeter::MatchingDecodedTail(const std::vector<uint8_t>& tail) const {
+    const auto start = std::find(tail.begin(), tail.end(), uint8_t{10});
+    if (start == tail.end()) {
+        return 0;
+    }
+    pv::TextDecoder decoder(encoding_);
+    QString expected;
+    char32_t chars[pv::TextDecoder::kMaxChars];
+    for (auto it = start; it != tail.end(); ++it) {
+        const int n = decoder.Feed(*it, chars);
+        for (int k = 0; k < n; ++k) {
+            expected += chars[k] == 13  ? QString(kByte13)
+                        : chars[k] < 32 ? QString(pv::ReceiveModel::TextCharFor(chars[k]))
+                                        : QString::fromUcs4(&chars[k], 1);
+        }
+    }
+    return Shown().endsWith(expected) ? tail.size() : 0;
+}
+
+size_t ViewMeter::MatchingTail(const std::vector<uint8_t>& tail) const {
+    if (encoding_ != pv::TextEncoding::Bytes) {
+        return MatchingDecodedTail(tail);
+    }
+    const QString shown = Shown();
     size_t matched = 0;
     qsizetype end = shown.size();
     for (auto it = tail.rbegin(); it != tail.rend(); ++it, ++matched) {

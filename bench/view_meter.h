@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "views/view_options.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +17,9 @@ namespace pvbench {
 class ViewMeter {
   public:
     enum Kind { Text, Hex };
-    ViewMeter(const pv::RecvView* view, Kind kind);
+    // A text view reading UTF-8 is checked character by character.
+    ViewMeter(const pv::RecvView* view, Kind kind,
+              pv::TextEncoding encoding = pv::TextEncoding::Bytes);
 
     // How many of the last bytes of `tail` (the end of what the far end sent) the view ends
     // with, exactly as the display rules show them; tail.size() when the view is complete.
@@ -26,8 +30,15 @@ class ViewMeter {
     // that stands for byte 13 (the views never show a raw 13).
     QString Render(uint8_t byte) const;
 
+    // The view's text with '\r' for every line end that stands for byte 13.
+    QString Shown() const;
+    // UTF-8: all of the tail, or 0, checked from the first line end in it on, where a
+    // character starts.
+    size_t MatchingDecodedTail(const std::vector<uint8_t>& tail) const;
+
     const pv::RecvView* view_;
     Kind kind_;
+    pv::TextEncoding encoding_;
     int cellWidth_;
     int fullLine_;  // characters in a line the rules end by length
 };

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -71,6 +74,10 @@ struct BenchCase {
     // cost that comes and goes over minutes shows.
     bool longRun = false;
     bool log = false;  // a raw log open for the whole stream
+    // Settings file keys and values the window starts with (none: the defaults); a
+    // TextEncoding also makes the stream UTF-8 Chinese text lines.
+    const char* encoding = nullptr;
+    const char* timestamps = nullptr;
 };
 
 const BenchCase kCases[] = {
@@ -81,6 +88,7 @@ const BenchCase kCases[] = {
     {"serial-binary-92160-log", false, true, 92160, false, true},
     {"tcp-flood", true, false, 0},
     {"serial-binary-92160-long", false, true, 92160, true},
+    {"serial-utf8-92160", false, false, 92160, false, false, "UTF-8", "Time"},
 };
 
 constexpr double kLongSeconds = 300;
@@ -263,7 +271,22 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
     ::setenv("XDG_RUNTIME_DIR", configDir, 0);
 
     FarEnd far = MakeFarEnd(bc.tcp);
-    const std::vector<uint8_t> block = bc.binary ? pvbench::BinaryBlock() : pvbench::TextBlock();
+    const std::vector<uint8_t> block = bc.binary     ? pvbench::BinaryBlock()
+                                       : bc.encoding ? pvbench::Utf8TextBlock()
+                                                     : pvbench::TextBlock();
+    if (bc.encoding || bc.timestamps) {
+        QJsonObject settings;
+        if (bc.encoding) {
+            settings.insert(QStringLiteral("TextEncoding"), QString::fromLatin1(bc.encoding));
+        }
+        if (bc.timestamps) {
+            settings.insert(QStringLiteral("Timestamps"), QString::fromLatin1(bc.timestamps));
+        }
+        QFile file(QString::fromLocal8Bit(configDir) + QStringLiteral("/Portvane.json"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(settings).toJson()) <= 0) {
+            Fail("the settings could not be written");
+        }
+    }
     pvbench::Feeder feeder(bc.tcp ? pvbench::Feeder::Mode::Flood : pvbench::Feeder::Mode::Paced,
                            bc.tcp ? far.listener : far.pty->MasterFd(), block, bc.rate, seconds);
     if (bc.tcp) {
@@ -381,7 +404,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
                 }
             }
         });
-        pvbench::ViewMeter text(w.moRecv, pvbench::ViewMeter::Text);
+        pvbench::ViewMeter text(w.moRecv, pvbench::ViewMeter::Text, w.Recv.Encoding());
         pvbench::ViewMeter hex(w.moRecvHex, pvbench::ViewMeter::Hex);
 
         // Idle: the port open, nothing arriving.
@@ -543,6 +566,9 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         add("idle_cpu_pct", "%.2f", idleCpuPct);
         add("rss_start_mb", "%.1f", rssStart);
         add("rss_peak_mb", "%.1f", rssPeak);
+        if (bc.encoding) {
+            add("utf8_shown", "%s", w.Recv.Encoding() == pv::TextEncoding::Utf8 ? "yes" : "no");
+        }
         if (bc.tcp) {
             add("shown_mb_per_s", "%.3f", mb / wall);
             add("queued", "%llu", static_cast<unsigned long long>(queued));
