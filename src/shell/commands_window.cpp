@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -22,6 +21,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "form_dialog.h"
 #include "lang/captions.h"
 #include "tfrmmodule.h"
 
@@ -292,14 +292,7 @@ bool CommandsWindow::AskCommand(SendCommand& c) {
     form->addRow(t.strCommandText[i], text);
     form->addRow(QString(), framingRow);
     form->addRow(t.strCommandKey[i], key);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(t.strOk[i]);
-    buttons->button(QDialogButtonBox::Cancel)->setText(t.strCancel[i]);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    AddOkCancel(dialog, form, i);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }

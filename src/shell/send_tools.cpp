@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,6 +28,7 @@
 #include <cstring>
 
 #include "commands_window.h"
+#include "form_dialog.h"
 #include "lang/captions.h"
 #include "tfrmmodule.h"
 #include "views/send_composer.h"
@@ -297,14 +297,7 @@ SendTools::RepeatChoice SendTools::AskRepeat(const RepeatChoice& last) {
     form->addRow(t.strRepeatEvery[i], interval);
     form->addRow(times, count);
     form->addRow(untilStopped);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(t.strOk[i]);
-    buttons->button(QDialogButtonBox::Cancel)->setText(t.strCancel[i]);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    AddOkCancel(dialog, form, i);
 
     RepeatChoice choice;
     choice.accepted = dialog.exec() == QDialog::Accepted;
@@ -432,14 +425,7 @@ SendTools::FileChoice SendTools::AskFile() {
     form->addRow(bytes, everyBytes);
     form->addRow(lines);
     form->addRow(t.strPausePerStep[i], pause);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(t.strOk[i]);
-    buttons->button(QDialogButtonBox::Cancel)->setText(t.strCancel[i]);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    AddOkCancel(dialog, form, i);
     if (dialog.exec() != QDialog::Accepted) {
         return choice;
     }
