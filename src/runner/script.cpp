@@ -9,21 +9,12 @@ namespace pv::run {
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+int HexDigit(char c) {
+    return HexDigitValue(static_cast<unsigned char>(c));
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
 QByteArray Trimmed(const QByteArray& s) {

@@ -8,23 +8,10 @@ namespace {
 
 constexpr uint8_t kCr = 0x0D;
 
-int HexDigit(int byte) {
-    if (byte >= '0' && byte <= '9') {
-        return byte - '0';
-    }
-    if (byte >= 'A' && byte <= 'F') {
-        return byte - 'A' + 10;
-    }
-    if (byte >= 'a' && byte <= 'f') {
-        return byte - 'a' + 10;
-    }
-    return -1;
-}
-
 // The value of two hex digits, or -1.
 int HexPair(int high, int low) {
-    const int h = HexDigit(high);
-    const int l = HexDigit(low);
+    const int h = HexDigitValue(static_cast<char32_t>(high));
+    const int l = HexDigitValue(static_cast<char32_t>(low));
     return h < 0 || l < 0 ? -1 : h * 16 + l;
 }
 

@@ -12,5 +12,8 @@ namespace pv {
 const char16_t* HexCell(uint8_t byte);
 // "%02X " per byte.
 QString FormatHexLine(const QByteArray& bytes);
+// The value of an ASCII hex digit (either case), or -1. A wider character never counts, even
+// if it looks like a digit.
+int HexDigitValue(char32_t c);
 
 }  // namespace pv

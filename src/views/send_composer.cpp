@@ -7,21 +7,6 @@ namespace {
 constexpr uint8_t kDefaultSoh = 0x01;
 constexpr char kEndOfFrame = 0x0D;
 
-// Value of an ASCII hex digit, or -1. Wider characters never count, even if they look like digits.
-int HexDigitValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') {
-        return u - u'0';
-    }
-    if (u >= u'A' && u <= u'F') {
-        return u - u'A' + 10;
-    }
-    if (u >= u'a' && u <= u'f') {
-        return u - u'a' + 10;
-    }
-    return -1;
-}
-
 bool IsBlank(QChar c) {
     return c == u' ' || c == u'\t';
 }
@@ -38,7 +23,7 @@ uint8_t SohValue(const QString& text) {
     }
     int value = 0;
     for (int i = 0; i < n; ++i) {
-        const int d = HexDigitValue(text.at(i));
+        const int d = HexDigitValue(text.at(i).unicode());
         if (d < 0) {
             return kDefaultSoh;
         }
@@ -98,14 +83,14 @@ HexLineResult ParseHexLine(const QString& text) {
         ++i;
     }
     while (i < length) {
-        const int high = HexDigitValue(text.at(i));
+        const int high = HexDigitValue(text.at(i).unicode());
         if (high < 0) {
             return refuse(i);
         }
         if (i + 1 == length || IsSeparator(text.at(i + 1))) {
             return refuse(i);  // a digit on its own
         }
-        const int low = HexDigitValue(text.at(i + 1));
+        const int low = HexDigitValue(text.at(i + 1).unicode());
         if (low < 0) {
             return refuse(i + 1);
         }
