@@ -49,9 +49,12 @@
 #include <string>
 #include <vector>
 
+#include "far_listener.h"
 #include "feed.h"
+#include "file_send_case.h"
 #include "host_load.h"
 #include "shell/recv_view.h"
+#include "shell/send_tools.h"
 #include "shell/tfrmmodule.h"
 #include "support/memory.h"
 #include "support/pty_pair.h"
@@ -78,6 +81,11 @@ struct BenchCase {
     // TextEncoding also makes the stream UTF-8 Chinese text lines.
     const char* encoding = nullptr;
     const char* timestamps = nullptr;
+    // The Send menu's Repeat sends a frame ending in byte 13 this often during the stream; the
+    // far end times each arrival by its own clock.
+    int repeatMs = 0;
+    // A case with a run of its own instead of a stream.
+    int (*run)(int argc, char** argv) = nullptr;
 };
 
 const BenchCase kCases[] = {
@@ -89,6 +97,9 @@ const BenchCase kCases[] = {
     {"tcp-flood", true, false, 0},
     {"serial-binary-92160-long", false, true, 92160, true},
     {"serial-utf8-92160", false, false, 92160, false, false, "UTF-8", "Time"},
+    {"serial-repeat-92160", false, false, 92160, false, false, nullptr, nullptr, 10},
+    {"serial-file-1mb", false, false, 0, false, false, nullptr, nullptr, 0,
+     pvbench::RunFileSendCase},
 };
 
 constexpr double kLongSeconds = 300;
@@ -293,6 +304,10 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         ::close(far.listener);  // the feeder holds it
         far.listener = -1;
     }
+    std::unique_ptr<pvbench::FarListener> listener;
+    if (bc.repeatMs > 0) {
+        listener = std::make_unique<pvbench::FarListener>(far.pty->MasterFd());
+    }
 
     {
         QApplication app(argc, argv);
@@ -328,6 +343,13 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             if (!w.PortLog.IsOn()) {
                 Fail("the log did not start");
             }
+        }
+        // The repeat's frame: the hex line "52 0D", chosen in its dialog as a user does.
+        if (listener) {
+            TypeInto(w.edSendHex, QStringLiteral("52 0D"));
+            w.sendTools->askRepeat = [&](const pv::SendTools::RepeatChoice&) {
+                return pv::SendTools::RepeatChoice{true, true, bc.repeatMs, 0};
+            };
         }
 
         // Time every poll: the gate now runs our slot, which runs the window's.
@@ -453,12 +475,24 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         lastTick = {};  // gaps count from the first poll of the stream, not from the idle phase
         streaming = true;
         feeder.Start();
+        if (listener) {
+            listener->Start();
+            w.sendTools->mnuRepeat->trigger();
+            if (!w.sendTools->mnuRepeat->isChecked()) {
+                Fail("the repeat did not start");
+            }
+        }
         sinceStart.start();
         sampler.start(100);
         windowCpu0 = cpu0;
         windows.start(kCpuWindowMs);
         RunFor(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
         streaming = false;
+        std::vector<int64_t> repeatArrivals;
+        if (listener) {
+            w.sendTools->mnuRepeat->trigger();  // stops it
+            repeatArrivals = listener->Stop();
+        }
         sampler.stop();
         windows.stop();
         const double wall = Seconds(Clock::now() - t0);
@@ -594,6 +628,20 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             add("cpu_10s_max_pct", "%.1f", highest);
             add("cpu_10s_max_over_median", "%.2f", median > 0 ? highest / median : NAN);
         }
+        if (listener) {
+            // How far each interval between two arrivals at the far end is from the one asked.
+            std::vector<double> errorMs;
+            for (size_t i = 1; i < repeatArrivals.size(); ++i) {
+                const double ms =
+                    static_cast<double>(repeatArrivals[i] - repeatArrivals[i - 1]) / 1e6;
+                errorMs.push_back(std::fabs(ms - bc.repeatMs));
+            }
+            add("repeat_sends", "%zu", repeatArrivals.size());
+            add("repeat_expected", "%.0f", seconds * 1000 / bc.repeatMs);
+            add("repeat_err_p50_ms", "%.2f", Percentile(errorMs, 0.50));
+            add("repeat_err_p99_ms", "%.2f", Percentile(errorMs, 0.99));
+            add("repeat_err_max_ms", "%.2f", Percentile(errorMs, 1.0));
+        }
         add("host_wake_us", "%.1f", hostWakeUs);
         add("host_steal_ms", "%.0f", steal);
         add("complete", "%s", complete ? "yes" : "no");
@@ -614,7 +662,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--case") == 0) {
         for (const BenchCase& bc : kCases) {
             if (std::strcmp(bc.name, argv[2]) == 0) {
-                return RunCase(bc, 1, argv);
+                return bc.run ? bc.run(1, argv) : RunCase(bc, 1, argv);
             }
         }
         Fail("unknown case");
