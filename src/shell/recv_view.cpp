@@ -49,7 +49,8 @@ RecvView::RecvView(QWidget* parent) : QAbstractScrollArea(parent) {
     Rewrap();
 
     // Painting text costs up to a millisecond while data may arrive every millisecond: the
-    // view catches up with the lines at most 25 times a second.
+    // view catches up with the lines at most 25 times a second, and under a stream nobody
+    // can read as it goes, 5 times a second.
     flushTimer_.setSingleShot(true);
     flushTimer_.setTimerType(Qt::PreciseTimer);
     connect(&flushTimer_, &QTimer::timeout, this, &RecvView::Flush);
@@ -99,7 +100,9 @@ void RecvView::Flush() {
         return;
     }
     const bool follow = AtEnd();  // unless the user scrolled up to read
-    shown_.Apply(lines_->TakeCommit());
+    const ViewLines::Commit commit = lines_->TakeCommit();
+    pacing_.CaughtUp(FrameClockMs(), static_cast<int>(commit.append.count(QLatin1Char('\n'))));
+    shown_.Apply(commit);
     UpdateScrollRange(follow);
     viewport()->update();
     if (QAccessible::isActive()) {
