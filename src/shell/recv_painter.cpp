@@ -1,5 +1,7 @@
 #include "recv_painter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -11,6 +13,17 @@
 namespace pv {
 
 namespace {
+
+constexpr char32_t kRightMark = 0x2713;  // ✓
+constexpr char32_t kWrongMark = 0x2717;  // ✗
+
+// Half way between ink and paper: the time before a line reads as less than its bytes.
+QColor Quieter(const QColor& ink, const QColor& paper) {
+    constexpr double kInk = 0.6;
+    return QColor::fromRgbF(static_cast<float>(ink.redF() * kInk + paper.redF() * (1 - kInk)),
+                            static_cast<float>(ink.greenF() * kInk + paper.greenF() * (1 - kInk)),
+                            static_cast<float>(ink.blueF() * kInk + paper.blueF() * (1 - kInk)));
+}
 
 // The character at i of a row ending at `end`, and its length: a character past U+FFFF is
 // drawn once, from its two halves.
@@ -26,9 +39,30 @@ char32_t CharAt(const QString& text, int i, int end, int* units) {
 
 }  // namespace
 
+// The shapes tell the two apart as well, for whoever cannot see the colours.
+QColor RecvPainter::MarkColour(LineMark mark, const QColor& paper) {
+    const bool dark = paper.lightnessF() < 0.5;
+    if (mark == LineMark::Right) {
+        return dark ? QColor(0x6c, 0xd8, 0x7a) : QColor(0x1a, 0x7f, 0x37);
+    }
+    return dark ? QColor(0xff, 0x7b, 0x72) : QColor(0xc4, 0x1e, 0x1e);
+}
+
 void RecvPainter::SetFont(const QFont& font) {
     glyphs_.Load(font);
     tiles_.Clear();
+    if (markColumn_ > 0) {
+        SetMarkColumn(true);
+    }
+}
+
+void RecvPainter::SetMarkColumn(bool on) {
+    markColumn_ = 0;
+    if (on) {
+        const double widest =
+            std::max(glyphs_.GlyphFor(kRightMark).advance, glyphs_.GlyphFor(kWrongMark).advance);
+        markColumn_ = static_cast<int>(std::ceil(widest)) + kMargin;
+    }
 }
 
 void RecvPainter::Paint(QPainter& painter, const QRegion& region, const QRect& area,
@@ -56,25 +90,41 @@ void RecvPainter::PaintRows(QPainter& painter, const GlyphTiles::Pixels& pixels,
     const int rowHeight = glyphs_.RowHeight();
     const int ascent = glyphs_.Ascent();
 
-    const QColor colours[2][2] = {
+    const QColor colours[3][2] = {
         {pal.color(group, QPalette::Text), pal.color(group, QPalette::Base)},
         {pal.color(group, QPalette::HighlightedText), pal.color(group, QPalette::Highlight)},
+        {Quieter(pal.color(group, QPalette::Text), pal.color(group, QPalette::Base)),
+         pal.color(group, QPalette::Base)},
     };
-    // One batch per font for plain and one for selected glyphs: a handful of draw calls for
-    // the glyphs not copied, with no text layout at all. Drawn before a mark that is not
+    // One batch per font for plain, selected and time prefix glyphs: a handful of draw calls
+    // for the glyphs not copied, with no text layout at all. Drawn before a mark that is not
     // copied, so everything overlaps in the order of the text, copied or not.
-    std::vector<GlyphBatch> batches[2];
+    constexpr int kQuiet = 2;
+    std::vector<GlyphBatch> batches[3];
     const auto drawBatches = [&] {
-        for (int selected = 0; selected < 2; ++selected) {
+        for (int selected = 0; selected < 3; ++selected) {
             for (size_t f = 0; f < batches[selected].size(); ++f) {
                 DrawBatch(painter, glyphs_.Font(static_cast<int>(f)), batches[selected][f],
                           colours[selected][0]);
             }
         }
     };
+    const int left = TextLeft();
     int y = kMargin;
     for (const ShownLines::Row& r : shown.RowsFrom(firstRow, rows)) {
         const QString& text = shown.LineText(r.line);
+        const LineTag tag = shown.Tag(r.line);
+        if (tag.mark != LineMark::None && r.begin == 0 && markColumn_ > 0) {
+            const GlyphCache::Glyph& g =
+                glyphs_.GlyphFor(tag.mark == LineMark::Right ? kRightMark : kWrongMark);
+            if (g.font >= 0) {
+                GlyphBatch one;
+                one.indexes.append(g.index);
+                one.positions.append(QPointF(kMargin + g.shift, y + ascent));
+                DrawBatch(painter, glyphs_.Font(g.font), one,
+                          MarkColour(tag.mark, pal.color(group, QPalette::Base)));
+            }
+        }
         const int rowPos = r.lineOffset + r.begin;
         const bool anySelected =
             selStart != selEnd && selEnd > rowPos && selStart < rowPos + r.end - r.begin;
@@ -97,7 +147,7 @@ void RecvPainter::PaintRows(QPainter& painter, const GlyphTiles::Pixels& pixels,
                 x += w;
             }
             if (selFrom >= 0) {
-                painter.fillRect(QRectF(kMargin + selFrom, y, selTo - selFrom, rowHeight),
+                painter.fillRect(QRectF(left + selFrom, y, selTo - selFrom, rowHeight),
                                  colours[1][1]);
             }
         }
@@ -112,7 +162,18 @@ void RecvPainter::PaintRows(QPainter& painter, const GlyphTiles::Pixels& pixels,
             if (g && g->font >= 0) {
                 const int pos = rowPos + (i - r.begin);
                 const int selected = pos >= selStart && pos < selEnd ? 1 : 0;
-                const double penX = kMargin + x + g->shift;
+                const double penX = left + x + g->shift;
+                if (i < tag.prefix && !selected) {
+                    // Tiles hold the ink's colour: the prefix is blended in its own.
+                    std::vector<GlyphBatch>& b = batches[kQuiet];
+                    if (b.size() < glyphs_.FontCount()) {
+                        b.resize(glyphs_.FontCount());
+                    }
+                    b[g->font].indexes.append(g->index);
+                    b[g->font].positions.append(QPointF(penX, y + ascent));
+                    x += w;
+                    continue;
+                }
                 if (copies && tiles_.CopyGlyph(ch, *g, penX, y, pixels, inkRight, budget)) {
                     x += w;
                     continue;

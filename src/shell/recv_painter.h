@@ -4,6 +4,7 @@
 
 #include "glyph_cache.h"
 #include "glyph_tiles.h"
+#include "views/view_lines.h"
 
 class QPainter;
 class QRegion;
@@ -28,6 +29,14 @@ class RecvPainter {
     void SetFont(const QFont& font);
     // Off: every glyph is blended as it is drawn, as on a high-density screen.
     void SetCopiesGlyphs(bool on) { copiesGlyphs_ = on; }
+    // When on, a column left of the text holds each line's frame mark (a tick or a cross,
+    // coloured too) beside its first row.
+    void SetMarkColumn(bool on);
+    bool HasMarkColumn() const { return markColumn_ > 0; }
+    // The colour of a frame mark on `paper`: green or red that reads on it, light or dark.
+    static QColor MarkColour(LineMark mark, const QColor& paper);
+    // Where the text starts, from the left of the view.
+    int TextLeft() const { return kMargin + markColumn_; }
 
     // Fills `area` with the paper and draws `rows` rows of `shown` from `firstRow` on,
     // selection included, in the palette's colours of `group`; `region` is what needs paint.
@@ -43,6 +52,7 @@ class RecvPainter {
     GlyphCache glyphs_;
     GlyphTiles tiles_;
     bool copiesGlyphs_ = true;
+    int markColumn_ = 0;  // its width; 0 for none
 };
 
 }  // namespace pv

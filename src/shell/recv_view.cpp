@@ -88,6 +88,15 @@ void RecvView::Show(ViewLines* lines) {
     }
 }
 
+void RecvView::SetMarkColumn(bool on) {
+    if (on == painter_.HasMarkColumn()) {
+        return;
+    }
+    painter_.SetMarkColumn(on);
+    Rewrap();
+    viewport()->update();
+}
+
 void RecvView::ScheduleFlush() {
     if (!flushTimer_.isActive()) {
         flushTimer_.start(static_cast<int>(pacing_.DelayMs(FrameClockMs())));
@@ -113,7 +122,7 @@ void RecvView::Flush() {
 }
 
 double RecvView::RowWidth() const {
-    return std::max(1, viewport()->width() - 2 * kMargin);
+    return std::max(1, viewport()->width() - kMargin - painter_.TextLeft());
 }
 
 void RecvView::Rewrap() {
@@ -203,7 +212,7 @@ int RecvView::PositionAt(QPoint p) const {
     const int rowHeight = painter_.Glyphs().RowHeight();
     const int row = verticalScrollBar()->value() +
                     static_cast<int>(std::floor(double(p.y() - kMargin) / rowHeight));
-    return shown_.PositionAt(row, p.x() - kMargin);
+    return shown_.PositionAt(row, p.x() - painter_.TextLeft());
 }
 
 QRect RecvView::CharacterRect(int pos) const {
@@ -213,7 +222,7 @@ QRect RecvView::CharacterRect(int pos) const {
     if (top < 0 || top >= viewport()->height()) {
         return QRect();
     }
-    return QRectF(kMargin + spot.x, top, std::max(1.0, spot.width), rowHeight).toRect();
+    return QRectF(painter_.TextLeft() + spot.x, top, std::max(1.0, spot.width), rowHeight).toRect();
 }
 
 void RecvView::ScrollTo(int pos) {

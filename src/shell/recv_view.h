@@ -43,6 +43,8 @@ class RecvView : public QAbstractScrollArea {
     // Off: every glyph is blended onto the view as it is drawn, as on a high-density screen,
     // instead of being copied from a tile where nothing else is drawn there; both look the same.
     void SetCopiesGlyphs(bool on) { painter_.SetCopiesGlyphs(on); }
+    // When on, a column left of the text shows the frame mark of each line that has one.
+    void SetMarkColumn(bool on);
 
     void SetSelection(int anchor, int position);
     // Where the mouse would put the end of a selection: the position last set or dragged to.
