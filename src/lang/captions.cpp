@@ -190,6 +190,12 @@ LanguageTextTable Build() {
         Texts(u"Time since the &previous line", u"距上一行的时间(&P)", u"距上一行的時間(&P)");
     t.strCheckFrames =
         Texts(u"&Check received frames", u"校验接收到的数据帧(&C)", u"檢查收到的資料框(&C)");
+    t.strFrames = Texts(u"Frames", u"帧", u"資料框");
+    t.strFramesTip = Texts(
+        u"Frames received since the port was opened: \u2713 with a right block check, \u2717 "
+        u"with a wrong one.",
+        u"自打开端口以来收到的数据帧：\u2713 表示校验码正确，\u2717 表示校验码错误。",
+        u"自開啟連接埠以來收到的資料框：\u2713 表示校驗碼正確，\u2717 表示校驗碼錯誤。");
     t.strSendMenu = Texts(u"&Send", u"发送(&S)", u"傳送(&S)");
     t.strRepeat = Texts(u"&Repeat...", u"重复发送(&R)...", u"重複傳送(&R)...");
     t.strSendFile = Texts(u"Send &file...", u"发送文件(&F)...", u"傳送檔案(&F)...");

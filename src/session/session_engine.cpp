@@ -254,7 +254,11 @@ bool SessionEngine::ReadPort() {
     }
     bytesReceived_ += n;
     log_.Received(buffer, n);
+    const int frames = recv_.FramesRight + recv_.FramesWrong;
     recv_.ShowReceived(buffer, n);
+    if (recv_.FramesRight + recv_.FramesWrong != frames) {
+        emit framesChecked();
+    }
     // Only a listener pays for the copy.
     if (isSignalConnected(QMetaMethod::fromSignal(&SessionEngine::received))) {
         emit received(QByteArray(reinterpret_cast<const char*>(buffer), static_cast<int>(n)));

@@ -105,6 +105,8 @@ class SessionEngine : public QObject {
     void reconnecting();
     void reconnected();
     void modemLinesChanged(int bits);
+    // A poll brought the end of one or more checked frames (see ReceiveModel::SetFrameCheck).
+    void framesChecked();
 
   private:
     void EndOpen(OpenStep step);

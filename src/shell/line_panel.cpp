@@ -12,6 +12,7 @@
 
 #include "lang/captions.h"
 #include "links/modem_control.h"
+#include "recv_painter.h"
 #include "session/session_engine.h"
 
 namespace pv {
@@ -83,6 +84,10 @@ LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, Sess
     countersLabel->installEventFilter(this);
     countersLabel->setCursor(Qt::PointingHandCursor);
     bar->addWidget(linkLabel, 1);
+    framesLabel = new QLabel(bar);
+    framesLabel->setTextFormat(Qt::RichText);
+    framesLabel->hide();
+    bar->addPermanentWidget(framesLabel);
     bar->addPermanentWidget(countersLabel);
     for (int i = 0; i < 4; ++i) {
         lights[i] = new QLabel(QString::fromLatin1(kLightNames[i]), bar);
@@ -111,6 +116,16 @@ LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, Sess
         store_.SaveValue(kAutoReconnectKey, on);
         engine_.SetAutoReconnect(on);
         Refresh();
+    });
+    // Frames may end a thousand times a second: the counts follow at most ten times.
+    framesDue_ = new QTimer(this);
+    framesDue_->setSingleShot(true);
+    framesDue_->setInterval(100);
+    connect(framesDue_, &QTimer::timeout, this, &LinePanel::RefreshFrames);
+    connect(&engine_, &SessionEngine::framesChecked, this, [this] {
+        if (!framesDue_->isActive()) {
+            framesDue_->start();
+        }
     });
     connect(&engine_, &SessionEngine::opened, this, &LinePanel::OnOpened);
     connect(&engine_, &SessionEngine::modemLinesChanged, this, &LinePanel::OnLines);
@@ -165,7 +180,31 @@ void LinePanel::Refresh() {
     }
     countersLabel->setText(
         t.strCounters[language_].arg(engine_.BytesReceived()).arg(engine_.BytesSent()));
+    RefreshFrames();
     UpdateItems();
+}
+
+void LinePanel::ShowFrameCounts(bool on) {
+    framesLabel->setVisible(on);
+    RefreshFrames();
+}
+
+void LinePanel::RefreshFrames() {
+    if (framesLabel->isHidden()) {
+        return;
+    }
+    const ReceiveModel& recv = engine_.Recv();
+    const QColor paper = framesLabel->palette().color(QPalette::Window);
+    const auto count = [&paper](LineMark mark, char16_t glyph, int n) {
+        return QStringLiteral("<span style=\"color:%1\">%2&nbsp;%3</span>")
+            .arg(RecvPainter::MarkColour(mark, paper).name())
+            .arg(QChar(glyph))
+            .arg(n);
+    };
+    framesLabel->setText(LanguageTexts().strFrames[language_] + QStringLiteral(" ") +
+                         count(LineMark::Right, 0x2713, recv.FramesRight) +
+                         QStringLiteral("&nbsp;&nbsp;") +
+                         count(LineMark::Wrong, 0x2717, recv.FramesWrong));
 }
 
 void LinePanel::OnLines(int bits) {
@@ -207,6 +246,7 @@ void LinePanel::Retranslate(int index) {
     sendBreak->setText(t.strSendBreak[index]);
     autoReconnect->setText(t.strAutoReconnect[index]);
     countersLabel->setToolTip(t.strCountersTip[index]);
+    framesLabel->setToolTip(t.strFramesTip[index]);
     Refresh();
 }
 

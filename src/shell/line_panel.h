@@ -47,10 +47,13 @@ class LinePanel : public QObject {
     QStatusBar* bar = nullptr;
     QLabel* linkLabel = nullptr;
     QLabel* countersLabel = nullptr;
-    QLabel* lights[4] = {};  // CTS, DSR, DCD, RI
+    QLabel* framesLabel = nullptr;  // shown while received frames are checked
+    QLabel* lights[4] = {};         // CTS, DSR, DCD, RI
 
     // The bar's texts as now: the link and time open (or the wait), and the counters.
     void Refresh();
+    // Shows or hides the counts of right and wrong frames received.
+    void ShowFrameCounts(bool on);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -60,10 +63,12 @@ class LinePanel : public QObject {
     void OnLines(int bits);
     void UpdateItems();
     QString LinkName() const;
+    void RefreshFrames();
 
     SessionEngine& engine_;
     const SettingsStore& store_;
     QTimer* ticker_ = nullptr;
+    QTimer* framesDue_ = nullptr;
     QElapsedTimer openFor_;
     int language_ = 0;
 };
