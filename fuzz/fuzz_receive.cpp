@@ -1,5 +1,6 @@
 // Received bytes, split into polls the way reads happen to return them, through the receive
-// model the window uses, in each text encoding.
+// model the window uses, in each text encoding, plain and with time prefixes and the frame check
+// on.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "views/frame_check.h"
 #include "views/receive_model.h"
 
 namespace {
@@ -50,6 +52,62 @@ QStringList LinesOf(const ReceiveModel& m, ReceiveModel::View view) {
     return m.Lines(view).Text().split(QChar('\n'));
 }
 
+// The marks the text view's lines must carry, found the plain way: a CR after an SOH ends a
+// frame, right when any SOH since the previous CR starts one whose check adds up.
+QString ExpectedMarks(const uint8_t* bytes, size_t count, uint8_t soh, int* right, int* wrong) {
+    QString marks(QLatin1Char('.'));
+    size_t lineStart = 0;  // of the bytes since the previous CR
+    int chars = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (bytes[i] != 13) {
+            if (++chars > ReceiveModel::kTextLineLimit) {
+                chars = 0;
+                marks += QLatin1Char('.');
+            }
+            continue;
+        }
+        bool anySoh = false;
+        bool ok = false;
+        for (size_t s = lineStart; s < i; ++s) {
+            if (bytes[s] == soh) {
+                anySoh = true;
+                ok = ok || pv::CheckFrame(bytes + s, i + 1 - s, soh) == pv::FrameVerdict::Right;
+            }
+        }
+        if (anySoh) {
+            marks.back() = ok ? QLatin1Char('R') : QLatin1Char('W');
+            ++(ok ? *right : *wrong);
+        }
+        marks += QLatin1Char('.');
+        chars = 0;
+        lineStart = i + 1;
+    }
+    return marks;
+}
+
+QString MarksOf(const ReceiveModel& m) {
+    QString marks;
+    const qsizetype count = LinesOf(m, ReceiveModel::Text).size();
+    for (int i = 0; i < count; ++i) {
+        const pv::LineMark mark = m.Lines(ReceiveModel::Text).Tag(i).mark;
+        marks += mark == pv::LineMark::Right   ? QLatin1Char('R')
+                 : mark == pv::LineMark::Wrong ? QLatin1Char('W')
+                                               : QLatin1Char('.');
+    }
+    return marks;
+}
+
+// The lines with their prefixes taken off.
+QStringList Unprefixed(const ReceiveModel& m, ReceiveModel::View view) {
+    QStringList lines = LinesOf(m, view);
+    for (int i = 0; i < lines.size(); ++i) {
+        const int prefix = m.Lines(view).Tag(i).prefix;
+        Check(prefix == 0 || lines[i].at(prefix - 1) == QLatin1Char(' '));
+        lines[i].remove(0, prefix);
+    }
+    return lines;
+}
+
 void CheckCounters(const ReceiveModel& m) {
     Check(m.RecvCharCount >= 0 && m.RecvCharCount <= ReceiveModel::kTextLineLimit);
     Check(m.RecvHexCharCount >= 0 && m.RecvHexCharCount <= ReceiveModel::kHexLineLimit);
@@ -59,7 +117,8 @@ void CheckCounters(const ReceiveModel& m) {
 
 // Input: one byte N, then N bytes giving poll sizes (1..256, used in turn), then the stream.
 // A poll size byte of 255 clears the text view before that poll, 254 the hex view. Bits 4 and
-// 5 of the first byte choose the text encoding: the byte rule, UTF-8, GB18030, Big5.
+// 5 of the first byte choose the text encoding: the byte rule, UTF-8, GB18030, Big5; bit 6 the
+// prefix (time of day or since the line before), bit 7 the SOH value (01 or 02).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
@@ -99,9 +158,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(full[ReceiveModel::Hex] == ExpectedLines(stream, length, ReceiveModel::Hex));
 
-    // The same stream in polls, trimmed after each as the window does.
+    // With prefixes and marks, in one poll: the rules are the same underneath.
+    const pv::Timestamps mode = data[0] & 0x40 ? pv::Timestamps::Delta : pv::Timestamps::Time;
+    const uint8_t soh = data[0] & 0x80 ? 0x02 : 0x01;
+    int64_t now = 1'800'000'000'000;
+    const auto clock = [&now] { return now += 1237; };
+    ReceiveModel wholeExtras;
+    wholeExtras.SetTextEncoding(encoding);
+    wholeExtras.SetClock(clock);
+    wholeExtras.SetTimestamps(mode);
+    wholeExtras.SetFrameCheck(true, soh);
+    wholeExtras.ShowReceived(stream, length);
+    Check(Unprefixed(wholeExtras, ReceiveModel::Text) == full[ReceiveModel::Text]);
+    Check(Unprefixed(wholeExtras, ReceiveModel::Hex) == full[ReceiveModel::Hex]);
+    Check(wholeExtras.RecvCharCount == whole.RecvCharCount);
+    int right = 0;
+    int wrong = 0;
+    const QString expectedMarks = ExpectedMarks(stream, length, soh, &right, &wrong);
+    if (!decoding) {
+        // Where text lines break by 81 characters, the marks' lines are known byte by byte.
+        Check(MarksOf(wholeExtras) == expectedMarks);
+    }
+    Check(wholeExtras.FramesRight == right && wholeExtras.FramesWrong == wrong);
+
+    // The same stream in polls, trimmed after each as the window does; the one with extras
+    // alongside.
     ReceiveModel split;
     split.SetTextEncoding(encoding);
+    ReceiveModel splitExtras;
+    splitExtras.SetTextEncoding(encoding);
+    splitExtras.SetClock(clock);
+    splitExtras.SetTimestamps(mode);
+    splitExtras.SetFrameCheck(true, soh);
     size_t at = 0;
     bool cleared[2] = {false, false};
     for (size_t p = 0; at < length; ++p) {
@@ -109,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (ReceiveModel::View v : {ReceiveModel::Text, ReceiveModel::Hex}) {
             if (code == (v == ReceiveModel::Text ? 255 : 254)) {
                 split.ClearView(v);
+                splitExtras.ClearView(v);
                 Check(split.Lines(v).Text().isEmpty());
                 Check((v == ReceiveModel::Text ? split.RecvLineCount : split.RecvHexLineCount) ==
                       0);
@@ -117,9 +206,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const size_t n = polls.empty() ? length : std::min<size_t>(code + 1u, length - at);
         split.ShowReceived(stream + at, n);
+        splitExtras.ShowReceived(stream + at, n);
         at += n;
         split.Trim();
+        splitExtras.Trim();
         CheckCounters(split);
+        // Prefixes never change where lines end, so both keep the same lines.
+        Check(Unprefixed(splitExtras, ReceiveModel::Text) == LinesOf(split, ReceiveModel::Text));
+        Check(Unprefixed(splitExtras, ReceiveModel::Hex) == LinesOf(split, ReceiveModel::Hex));
         // A view holds at most the trim bound plus the line in progress.
         Check(split.Lines(ReceiveModel::Text).LineCount() <= ReceiveModel::kTrimLines + 1);
         Check(split.Lines(ReceiveModel::Hex).LineCount() <= ReceiveModel::kTrimLines + 1);
@@ -128,6 +222,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(split.RecvCharCount == whole.RecvCharCount);
     Check(split.RecvHexCharCount == whole.RecvHexCharCount);
     Check(split.BytesShown == whole.BytesShown);
+    Check(splitExtras.FramesRight == right && splitExtras.FramesWrong == wrong);
+    // The marks kept are the newest ones of the record.
+    const QString marks = MarksOf(splitExtras);
+    const QString allMarks = MarksOf(wholeExtras);
+    Check(allMarks.endsWith(marks.mid(1)));
     for (ReceiveModel::View v : {ReceiveModel::Text, ReceiveModel::Hex}) {
         const QStringList kept = LinesOf(split, v);
         // What is kept is the newest part of the record, in whole lines (the first one may be
