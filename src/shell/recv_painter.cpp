@@ -14,8 +14,8 @@ namespace pv {
 
 namespace {
 
-constexpr char32_t kRightMark = 0x2713;  // ✓
-constexpr char32_t kWrongMark = 0x2717;  // ✗
+constexpr char32_t kRightMark = 0x2714;  // ✔, heavy: it stands alone in a narrow column
+constexpr char32_t kWrongMark = 0x2718;  // ✘
 
 // Half way between ink and paper: the time before a line reads as less than its bytes.
 QColor Quieter(const QColor& ink, const QColor& paper) {
