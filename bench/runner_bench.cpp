@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host_load.h"
+#include "key_line.h"
 #include "support/pty_pair.h"
 #include "support/responder.h"
 
@@ -131,23 +132,15 @@ int RunCase(const BenchCase& bc) {
     }
     const Report r = ReadReport(QString::fromStdString(report));
 
-    std::string line;
-    char buf[256];
-    auto add = [&](const char* key, const char* fmt, auto value) {
-        std::snprintf(buf, sizeof buf, fmt, value);
-        line += line.empty() ? "" : " ";
-        line += key;
-        line += '=';
-        line += buf;
-    };
-    add("case", "%s", bc.name);
-    add("steps", "%d", steps);
-    add("passed", "%d", static_cast<int>(r.responseMs.size()) - r.failures);
-    add("steps_per_s", "%.0f", r.seconds > 0 ? steps / r.seconds : 0.0);
-    add("run_s", "%.3f", r.seconds);
-    add("process_s", "%.3f", wallS);
-    add("response_p50_ms", "%.3f", Percentile(r.responseMs, 0.50));
-    add("response_p99_ms", "%.3f", Percentile(r.responseMs, 0.99));
+    pvbench::KeyLine line;
+    line.Add("case", "%s", bc.name);
+    line.Add("steps", "%d", steps);
+    line.Add("passed", "%d", static_cast<int>(r.responseMs.size()) - r.failures);
+    line.Add("steps_per_s", "%.0f", r.seconds > 0 ? steps / r.seconds : 0.0);
+    line.Add("run_s", "%.3f", r.seconds);
+    line.Add("process_s", "%.3f", wallS);
+    line.Add("response_p50_ms", "%.3f", Percentile(r.responseMs, 0.50));
+    line.Add("response_p99_ms", "%.3f", Percentile(r.responseMs, 0.99));
     if (bc.delay.count() > 0) {
         // The same answers timed by the responder: from its read of the request's last byte to
         // its write of the answer. What the runner measures on top is the line both ways and
@@ -160,45 +153,28 @@ int RunCase(const BenchCase& bc) {
         for (size_t i = 0; i < ownMs.size() && i < r.responseMs.size(); ++i) {
             overMs.push_back(r.responseMs[i] - ownMs[i]);
         }
-        add("responder_p50_ms", "%.3f", Percentile(ownMs, 0.50));
-        add("responder_p99_ms", "%.3f", Percentile(ownMs, 0.99));
-        add("over_p50_ms", "%.3f", Percentile(overMs, 0.50));
-        add("over_p99_ms", "%.3f", Percentile(overMs, 0.99));
+        line.Add("responder_p50_ms", "%.3f", Percentile(ownMs, 0.50));
+        line.Add("responder_p99_ms", "%.3f", Percentile(ownMs, 0.99));
+        line.Add("over_p50_ms", "%.3f", Percentile(overMs, 0.50));
+        line.Add("over_p99_ms", "%.3f", Percentile(overMs, 0.99));
     }
-    add("host_wake_us", "%.1f", hostWakeUs);
-    add("host_steal_ms", "%.0f", steal);
+    line.Add("host_wake_us", "%.1f", hostWakeUs);
+    line.Add("host_steal_ms", "%.0f", steal);
     // Other work on the machine takes the processors without the hypervisor taking any.
-    add("host_load_1m", "%.2f", pvbench::HostLoad());
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    line.Add("host_load_1m", "%.2f", pvbench::HostLoad());
+    line.Print();
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<const BenchCase*> chosen;
-    for (int i = 1; i < argc; ++i) {
-        const BenchCase* found = nullptr;
-        for (const BenchCase& bc : kCases) {
-            if (std::strcmp(bc.name, argv[i]) == 0) {
-                found = &bc;
-            }
-        }
-        if (!found) {
-            std::fprintf(stderr, "unknown case %s; the cases are: runner-1000 runner-50ms\n",
-                         argv[i]);
-            return 2;
-        }
-        chosen.push_back(found);
-    }
-    if (chosen.empty()) {
-        for (const BenchCase& bc : kCases) {
-            chosen.push_back(&bc);
-        }
+    const auto chosen = pvbench::ChooseCases(kCases, argc, argv);
+    if (!chosen) {
+        return 2;
     }
     int failures = 0;
-    for (const BenchCase* bc : chosen) {
+    for (const BenchCase* bc : *chosen) {
         failures += RunCase(*bc);
     }
     return failures == 0 ? 0 : 1;

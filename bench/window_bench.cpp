@@ -53,6 +53,7 @@
 #include "feed.h"
 #include "file_send_case.h"
 #include "host_load.h"
+#include "key_line.h"
 #include "shell/recv_view.h"
 #include "shell/send_tools.h"
 #include "shell/tfrmmodule.h"
@@ -569,64 +570,57 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         }
         const double mb = static_cast<double>(shownWhileStreaming) / 1e6;
 
-        std::string line;
-        char buf[1024];
-        auto add = [&](const char* key, const char* fmt, auto value) {
-            std::snprintf(buf, sizeof buf, fmt, value);
-            if (!line.empty()) {
-                line += ' ';
-            }
-            line += key;
-            line += '=';
-            line += buf;
-        };
-        add("case", "%s", bc.name);
-        add("written", "%llu", static_cast<unsigned long long>(written));
-        add("shown_text", "%llu", static_cast<unsigned long long>(shown()));
-        add("shown_hex", "%llu", static_cast<unsigned long long>(shown()));
-        add("discarded", "%lld",
-            static_cast<long long>(written) - static_cast<long long>(shown() + queued));
-        add("ticks_per_s", "%.0f", static_cast<double>(tickUs.size()) / wall);
-        add("wakes_per_s", "%.0f", static_cast<double>(wakes) / wall);
-        add("tick_p50_us", "%.0f", Percentile(tickUs, 0.50));
-        add("tick_p99_us", "%.0f", Percentile(tickUs, 0.99));
-        add("gap_max_ms", "%.1f", maxGapMs);
-        add("gap_max_run_ms", "%.1f", maxGapRunMs);
-        add("gaps_over_10ms", "%d", longGaps);
-        add("latency_p99_ms", "%.1f", WeightedPercentile(latencyMs, 0.99));
-        add("paints_per_s", "%.0f", static_cast<double>(paints) / wall);
-        add("cpu_s_per_mb", "%.3f", mb > 0 ? cpu / mb : NAN);
-        add("stream_cpu_pct", "%.1f", cpu / wall * 100);
-        add("idle_cpu_pct", "%.2f", idleCpuPct);
-        add("rss_start_mb", "%.1f", rssStart);
-        add("rss_peak_mb", "%.1f", rssPeak);
+        pvbench::KeyLine line;
+        line.Add("case", "%s", bc.name);
+        line.Add("written", "%llu", static_cast<unsigned long long>(written));
+        line.Add("shown_text", "%llu", static_cast<unsigned long long>(shown()));
+        line.Add("shown_hex", "%llu", static_cast<unsigned long long>(shown()));
+        line.Add("discarded", "%lld",
+                 static_cast<long long>(written) - static_cast<long long>(shown() + queued));
+        line.Add("ticks_per_s", "%.0f", static_cast<double>(tickUs.size()) / wall);
+        line.Add("wakes_per_s", "%.0f", static_cast<double>(wakes) / wall);
+        line.Add("tick_p50_us", "%.0f", Percentile(tickUs, 0.50));
+        line.Add("tick_p99_us", "%.0f", Percentile(tickUs, 0.99));
+        line.Add("gap_max_ms", "%.1f", maxGapMs);
+        line.Add("gap_max_run_ms", "%.1f", maxGapRunMs);
+        line.Add("gaps_over_10ms", "%d", longGaps);
+        line.Add("latency_p99_ms", "%.1f", WeightedPercentile(latencyMs, 0.99));
+        line.Add("paints_per_s", "%.0f", static_cast<double>(paints) / wall);
+        line.Add("cpu_s_per_mb", "%.3f", mb > 0 ? cpu / mb : NAN);
+        line.Add("stream_cpu_pct", "%.1f", cpu / wall * 100);
+        line.Add("idle_cpu_pct", "%.2f", idleCpuPct);
+        line.Add("rss_start_mb", "%.1f", rssStart);
+        line.Add("rss_peak_mb", "%.1f", rssPeak);
         if (bc.encoding) {
-            add("utf8_shown", "%s", w.Recv.Encoding() == pv::TextEncoding::Utf8 ? "yes" : "no");
+            line.Add("utf8_shown", "%s",
+                     w.Recv.Encoding() == pv::TextEncoding::Utf8 ? "yes" : "no");
         }
         if (bc.tcp) {
-            add("shown_mb_per_s", "%.3f", mb / wall);
-            add("queued", "%llu", static_cast<unsigned long long>(queued));
+            line.Add("shown_mb_per_s", "%.3f", mb / wall);
+            line.Add("queued", "%llu", static_cast<unsigned long long>(queued));
         } else {
-            add("step_ms", "%g", pvbench::PacedStepMs());
+            line.Add("step_ms", "%g", pvbench::PacedStepMs());
         }
         if (bc.log) {
-            add("logged", "%llu", static_cast<unsigned long long>(logged));
-            add("log_complete", "%s", logComplete ? "yes" : "no");
-            add("log_writes", "%llu", static_cast<unsigned long long>(logStats.writes));
-            add("log_write_max_ms", "%.2f", static_cast<double>(logStats.longestWriteUs) / 1e3);
+            line.Add("logged", "%llu", static_cast<unsigned long long>(logged));
+            line.Add("log_complete", "%s", logComplete ? "yes" : "no");
+            line.Add("log_writes", "%llu", static_cast<unsigned long long>(logStats.writes));
+            line.Add("log_write_max_ms", "%.2f",
+                     static_cast<double>(logStats.longestWriteUs) / 1e3);
         }
         if (bc.longRun) {
             std::string list;
             for (double pct : windowCpuPct) {
+                char buf[32];
                 std::snprintf(buf, sizeof buf, "%s%.1f", list.empty() ? "" : ",", pct);
                 list += buf;
             }
             const double median = Percentile(windowCpuPct, 0.5);
             const double highest = Percentile(windowCpuPct, 1.0);
-            add("cpu_10s_pct", "%s", list.c_str());
-            add("cpu_10s_median_pct", "%.1f", median);
-            add("cpu_10s_max_pct", "%.1f", highest);
-            add("cpu_10s_max_over_median", "%.2f", median > 0 ? highest / median : NAN);
+            line.Add("cpu_10s_pct", "%s", list.c_str());
+            line.Add("cpu_10s_median_pct", "%.1f", median);
+            line.Add("cpu_10s_max_pct", "%.1f", highest);
+            line.Add("cpu_10s_max_over_median", "%.2f", median > 0 ? highest / median : NAN);
         }
         if (listener) {
             // How far each interval between two arrivals at the far end is from the one asked.
@@ -636,17 +630,16 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
                     static_cast<double>(repeatArrivals[i] - repeatArrivals[i - 1]) / 1e6;
                 errorMs.push_back(std::fabs(ms - bc.repeatMs));
             }
-            add("repeat_sends", "%zu", repeatArrivals.size());
-            add("repeat_expected", "%.0f", seconds * 1000 / bc.repeatMs);
-            add("repeat_err_p50_ms", "%.2f", Percentile(errorMs, 0.50));
-            add("repeat_err_p99_ms", "%.2f", Percentile(errorMs, 0.99));
-            add("repeat_err_max_ms", "%.2f", Percentile(errorMs, 1.0));
+            line.Add("repeat_sends", "%zu", repeatArrivals.size());
+            line.Add("repeat_expected", "%.0f", seconds * 1000 / bc.repeatMs);
+            line.Add("repeat_err_p50_ms", "%.2f", Percentile(errorMs, 0.50));
+            line.Add("repeat_err_p99_ms", "%.2f", Percentile(errorMs, 0.99));
+            line.Add("repeat_err_max_ms", "%.2f", Percentile(errorMs, 1.0));
         }
-        add("host_wake_us", "%.1f", hostWakeUs);
-        add("host_steal_ms", "%.0f", steal);
-        add("complete", "%s", complete ? "yes" : "no");
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
+        line.Add("host_wake_us", "%.1f", hostWakeUs);
+        line.Add("host_steal_ms", "%.0f", steal);
+        line.Add("complete", "%s", complete ? "yes" : "no");
+        line.Print();
 
         QTest::mouseClick(w.btnOpen, Qt::LeftButton);  // close the port
     }
@@ -668,34 +661,15 @@ int main(int argc, char** argv) {
         Fail("unknown case");
     }
 
-    std::vector<const BenchCase*> chosen;
-    for (int i = 1; i < argc; ++i) {
-        const BenchCase* found = nullptr;
-        for (const BenchCase& bc : kCases) {
-            if (std::strcmp(bc.name, argv[i]) == 0) {
-                found = &bc;
-            }
-        }
-        if (!found) {
-            std::fprintf(stderr, "unknown case %s; the cases are:", argv[i]);
-            for (const BenchCase& bc : kCases) {
-                std::fprintf(stderr, " %s", bc.name);
-            }
-            std::fprintf(stderr, "\n");
-            return 2;
-        }
-        chosen.push_back(found);
-    }
-    if (chosen.empty()) {
-        for (const BenchCase& bc : kCases) {
-            chosen.push_back(&bc);
-        }
+    const auto chosen = pvbench::ChooseCases(kCases, argc, argv);
+    if (!chosen) {
+        return 2;
     }
 
     // One process per case: no case inherits another's memory or timers. Nothing Qt exists
     // yet here, so a plain fork and exec is safe.
     int failures = 0;
-    for (const BenchCase* bc : chosen) {
+    for (const BenchCase* bc : *chosen) {
         std::fflush(stdout);
         pid_t pid = ::fork();
         if (pid == 0) {
