@@ -199,6 +199,19 @@ std::vector<uint8_t> Utf8TextBlock() {
     return block;
 }
 
+std::vector<uint8_t> SlowLineBlock() {
+    Random r(0x94D049BB133111EBULL);
+    std::vector<uint8_t> block;
+    for (int line = 0; line < 1000; ++line) {
+        for (uint32_t i = 0; i + 2 < kSlowLineBytes; ++i) {
+            block.push_back(static_cast<uint8_t>(' ' + r.Next() % 95));
+        }
+        block.push_back('\r');
+        block.push_back('\n');
+    }
+    return block;
+}
+
 std::vector<uint8_t> BinaryBlock() {
     Random r(0xD1B54A32D192ED03ULL);
     std::vector<uint8_t> block(4 * 1024 * 1024);

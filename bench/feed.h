@@ -15,6 +15,9 @@ std::vector<uint8_t> TextBlock();
 std::vector<uint8_t> Utf8TextBlock();
 // Random bytes from a fixed seed.
 std::vector<uint8_t> BinaryBlock();
+// CR LF lines of 60 printable characters, from a fixed seed: kSlowLineBytes each.
+constexpr uint32_t kSlowLineBytes = 62;
+std::vector<uint8_t> SlowLineBlock();
 // The last `n` bytes of a stream of `total` bytes made of `block`.
 std::vector<uint8_t> StreamTail(const std::vector<uint8_t>& block, uint64_t total, size_t n);
 

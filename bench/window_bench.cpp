@@ -5,7 +5,7 @@
 //                              process each, one after the other
 //   PORTVANE_BENCH_SECONDS     length of the stream (default 30; the long case 300)
 //   PORTVANE_BENCH_STEP_MS     how often the serial cases write a piece (default 2; the long
-//                              case 10)
+//                              case 10; serial-slow-lines always writes a line every 200)
 
 #include <QApplication>
 #include <QComboBox>
@@ -69,10 +69,12 @@ using pvbench::HostWakeUs;
 using pvbench::Percentile;
 using pvbench::ThreadCpuMs;
 
+enum class Stream { Text, Binary, SlowLines };
+
 struct BenchCase {
     const char* name;
     bool tcp;
-    bool binary;
+    Stream stream;
     uint32_t rate;  // bytes per second; 0 for the flood
     // The long case: its own length and step, and CPU printed per 10-second window, so that a
     // cost that comes and goes over minutes shows.
@@ -90,21 +92,27 @@ struct BenchCase {
 };
 
 const BenchCase kCases[] = {
-    {"serial-text-11520", false, false, 11520},
-    {"serial-text-92160", false, false, 92160},
-    {"serial-binary-11520", false, true, 11520},
-    {"serial-binary-92160", false, true, 92160},
-    {"serial-binary-92160-log", false, true, 92160, false, true},
-    {"tcp-flood", true, false, 0},
-    {"serial-binary-92160-long", false, true, 92160, true},
-    {"serial-utf8-92160", false, false, 92160, false, false, "UTF-8", "Time"},
-    {"serial-repeat-92160", false, false, 92160, false, false, nullptr, nullptr, 10},
-    {"serial-file-1mb", false, false, 0, false, false, nullptr, nullptr, 0,
+    {"serial-text-11520", false, Stream::Text, 11520},
+    {"serial-text-92160", false, Stream::Text, 92160},
+    {"serial-binary-11520", false, Stream::Binary, 11520},
+    {"serial-binary-92160", false, Stream::Binary, 92160},
+    {"serial-binary-92160-log", false, Stream::Binary, 92160, false, true},
+    {"tcp-flood", true, Stream::Text, 0},
+    {"serial-binary-92160-long", false, Stream::Binary, 92160, true},
+    {"serial-utf8-92160", false, Stream::Text, 92160, false, false, "UTF-8", "Time"},
+    {"serial-repeat-92160", false, Stream::Text, 92160, false, false, nullptr, nullptr, 10},
+    {"serial-file-1mb", false, Stream::Text, 0, false, false, nullptr, nullptr, 0,
      pvbench::RunFileSendCase},
+    // A line a person can read as it comes: 60 characters and CR LF every 200 ms.
+    {"serial-slow-lines", false, Stream::SlowLines, pvbench::kSlowLineBytes * 5},
 };
 
 constexpr double kLongSeconds = 300;
 constexpr const char* kLongStepMs = "10";
+constexpr const char* kSlowLineStepMs = "200";
+// A catch-up gap counts when bytes came within this time after the catch-up that opened it:
+// the view then had bytes waiting for most of the gap.
+constexpr double kFedWithinMs = 50;
 constexpr int kCpuWindowMs = 10000;
 
 // How much of the end of the stream both views must show for a case to count as complete:
@@ -272,6 +280,9 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
     if (bc.longRun) {
         ::setenv("PORTVANE_BENCH_STEP_MS", kLongStepMs, 0);  // read by the feeder
     }
+    if (bc.stream == Stream::SlowLines) {
+        ::setenv("PORTVANE_BENCH_STEP_MS", kSlowLineStepMs, 1);  // a whole line each step
+    }
     // Stops by itself whatever happens; the feeder dies with us.
     ::alarm(static_cast<unsigned>(seconds * 2 + 120));
 
@@ -283,9 +294,10 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
     ::setenv("XDG_RUNTIME_DIR", configDir, 0);
 
     FarEnd far = MakeFarEnd(bc.tcp);
-    const std::vector<uint8_t> block = bc.binary     ? pvbench::BinaryBlock()
-                                       : bc.encoding ? pvbench::Utf8TextBlock()
-                                                     : pvbench::TextBlock();
+    const std::vector<uint8_t> block = bc.stream == Stream::Binary      ? pvbench::BinaryBlock()
+                                       : bc.stream == Stream::SlowLines ? pvbench::SlowLineBlock()
+                                       : bc.encoding                    ? pvbench::Utf8TextBlock()
+                                                                        : pvbench::TextBlock();
     if (bc.encoding || bc.timestamps) {
         QJsonObject settings;
         if (bc.encoding) {
@@ -374,9 +386,21 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         uint64_t painted[2] = {0, 0};
         std::vector<std::unique_ptr<PaintWatch>> paintWatches;
         pv::RecvView* views[2] = {w.moRecv, w.moRecvHex};
+        // The longest time between two catch-ups of a view while bytes kept coming: counted
+        // when bytes came soon after the first of the two, so the view had them waiting.
+        Clock::time_point caughtUpAt[2] = {};
+        bool fed[2] = {false, false};
+        double catchUpGapMaxMs = 0;
         for (int v = 0; v < 2; ++v) {
-            QObject::connect(views[v], &pv::RecvView::caughtUp, &w,
-                             [&, v] { committed[v] = w.Recv.BytesShown; });
+            QObject::connect(views[v], &pv::RecvView::caughtUp, &w, [&, v] {
+                committed[v] = w.Recv.BytesShown;
+                const auto now = Clock::now();
+                if (streaming && fed[v]) {
+                    catchUpGapMaxMs = std::max(catchUpGapMaxMs, Seconds(now - caughtUpAt[v]) * 1e3);
+                }
+                caughtUpAt[v] = now;
+                fed[v] = false;
+            });
             paintWatches.push_back(std::make_unique<PaintWatch>([&, v] {
                 painted[v] = committed[v];
                 paints += streaming;
@@ -424,6 +448,10 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
                 tickUs.push_back(Seconds(Clock::now() - t0) * 1e6);
                 if (w.Recv.BytesShown > before) {
                     arrivals.push_back({t0, w.Recv.BytesShown, w.Recv.BytesShown - before});
+                    for (int v = 0; v < 2; ++v) {
+                        fed[v] = fed[v] || (caughtUpAt[v] != Clock::time_point{} &&
+                                            Seconds(t0 - caughtUpAt[v]) * 1e3 <= kFedWithinMs);
+                    }
                 }
             }
         });
@@ -586,6 +614,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         line.Add("gaps_over_10ms", "%d", longGaps);
         line.Add("latency_p99_ms", "%.1f", WeightedPercentile(latencyMs, 0.99));
         line.Add("paints_per_s", "%.0f", static_cast<double>(paints) / wall);
+        line.Add("catch_up_gap_max_ms", "%.1f", catchUpGapMaxMs);
         line.Add("cpu_s_per_mb", "%.3f", mb > 0 ? cpu / mb : NAN);
         line.Add("stream_cpu_pct", "%.1f", cpu / wall * 100);
         line.Add("idle_cpu_pct", "%.2f", idleCpuPct);
