@@ -238,6 +238,11 @@ void ReceiveModel::Show(const uint8_t* bytes, size_t count) {
             }
         }
         if (b == kCarriageReturn) {
+            if constexpr (kExtras) {
+                if (stamps_ != Timestamps::Off && !started_[Text]) {
+                    StampLine(Text, text);  // the marks before it ran to a line end
+                }
+            }
             RecvCharCount = 0;
             text.EndLine();
             ++RecvLineCount;
