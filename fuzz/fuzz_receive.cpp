@@ -171,6 +171,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wholeExtras.ShowReceived(stream, length);
     Check(Unprefixed(wholeExtras, ReceiveModel::Text) == full[ReceiveModel::Text]);
     Check(Unprefixed(wholeExtras, ReceiveModel::Hex) == full[ReceiveModel::Hex]);
+    // Every line a byte began has its prefix: all but an empty line in progress.
+    for (ReceiveModel::View v : {ReceiveModel::Text, ReceiveModel::Hex}) {
+        const QStringList lines = LinesOf(wholeExtras, v);
+        for (int i = 0; i < lines.size(); ++i) {
+            const bool begun = i + 1 < lines.size() || !lines[i].isEmpty();
+            Check((wholeExtras.Lines(v).Tag(i).prefix > 0) == begun);
+        }
+    }
     Check(wholeExtras.RecvCharCount == whole.RecvCharCount);
     int right = 0;
     int wrong = 0;
@@ -211,8 +219,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         split.Trim();
         splitExtras.Trim();
         CheckCounters(split);
-        // Prefixes never change where lines end, so both keep the same lines.
-        Check(Unprefixed(splitExtras, ReceiveModel::Text) == LinesOf(split, ReceiveModel::Text));
+        // Prefixes never change where lines end, so both keep the same lines; but a line begun
+        // by a byte that is no character yet already shows its time, so counts as held when
+        // trimmed, and the trims may differ by that one line.
+        const QStringList text = Unprefixed(splitExtras, ReceiveModel::Text);
+        const QStringList plainText = LinesOf(split, ReceiveModel::Text);
+        if (decoding) {
+            const QStringList& more = text.size() > plainText.size() ? text : plainText;
+            const QStringList& fewer = text.size() > plainText.size() ? plainText : text;
+            Check(more.size() - fewer.size() <= 1);
+            Check(more.mid(more.size() - fewer.size()) == fewer);
+        } else {
+            Check(text == plainText);
+        }
         Check(Unprefixed(splitExtras, ReceiveModel::Hex) == LinesOf(split, ReceiveModel::Hex));
         // A view holds at most the trim bound plus the line in progress.
         Check(split.Lines(ReceiveModel::Text).LineCount() <= ReceiveModel::kTrimLines + 1);
