@@ -267,7 +267,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int linesBefore = whole.RecvLineCount;
     whole.FinishText();
     const qsizetype added = whole.Lines(ReceiveModel::Text).Text().toUcs4().size() - before;
-    Check(added >= 0 && added <= 3);
+    // Up to three marks, and the line end when they ran past 81 characters.
+    Check(added >= 0 && added <= 3 + (whole.RecvLineCount - linesBefore));
     Check(whole.RecvLineCount > linesBefore || whole.RecvCharCount - charsBefore == added);
     return 0;
 }
