@@ -147,8 +147,11 @@ QString LinePanel::LinkName() const {
     if (t.kind == kNetLink) {
         return QString::fromLocal8Bit(t.address + ":" + t.tcpPort);
     }
+    // Short for a device (ttyUSB0, pts/3), whole for any other path: only the last part of a
+    // pty's path would read as a bare number.
     const QString port = QString::fromLocal8Bit(t.portName);
-    return port.mid(port.lastIndexOf(QLatin1Char('/')) + 1);
+    const QLatin1String dev("/dev/");
+    return port.startsWith(dev) ? port.mid(dev.size()) : port;
 }
 
 void LinePanel::OnOpened() {

@@ -166,7 +166,10 @@ TEST_F(Window, PortMenuAndStatusBarOnAPty) {
         EXPECT_EQ(a->toolTip(), pv::LanguageTexts().strNoModemLines[pv::kEnglish]);
     }
     EXPECT_FALSE(p.autoReconnect->isChecked());
-    EXPECT_TRUE(p.linkLabel->text().contains(QStringLiteral("9600,n,8,1")));
+    // A pty's link is named pts/N, not a bare number.
+    EXPECT_TRUE(p.linkLabel->text().startsWith(QString::fromStdString(pty.SlavePath()).mid(5) +
+                                               QStringLiteral(" 9600,n,8,1")))
+        << p.linkLabel->text().toStdString();
     pty.Write("hello");
     PV_TRY_VERIFY(w->Session.BytesReceived() == 5);
     p.Refresh();
