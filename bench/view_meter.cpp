@@ -1,5 +1,7 @@
 #include "view_meter.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <chrono>
 
@@ -16,10 +18,11 @@ constexpr QChar kByte13 = u'\r';
 
 }  // namespace
 
-ViewMeter::ViewMeter(const pv::RecvView* view, Kind kind, pv::TextEncoding encoding)
+ViewMeter::ViewMeter(const pv::RecvView* view, Kind kind, pv::TextEncoding encoding, bool timeOfDay)
     : view_(view),
       kind_(kind),
       encoding_(kind == Text ? encoding : pv::TextEncoding::Bytes),
+      timeOfDay_(timeOfDay),
       cellWidth_(kind == Text ? 1 : 3),
       // A line ends when its count exceeds the limit: 81 characters, or 54 cells of three.
       fullLine_(kind == Text ? pv::ReceiveModel::kTextLineLimit + 1
@@ -37,7 +40,14 @@ QString ViewMeter::Render(uint8_t byte) const {
 
 QString ViewMeter::Shown() const {
     QString shown;
-    const QStringList lines = view_->toPlainText().split(QLatin1Char('\n'));
+    QStringList lines = view_->toPlainText().split(QLatin1Char('\n'));
+    if (timeOfDay_) {
+        // "hh:mm:ss.mmm " before every line begun, not part of what arrived.
+        static const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+        for (QString& line : lines) {
+            line.remove(stamp);
+        }
+    }
     for (qsizetype i = 0; i < lines.size(); ++i) {
         shown += lines[i];
         if (i + 1 < lines.size() && lines[i].size() != fullLine_) {

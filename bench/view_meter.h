@@ -17,9 +17,10 @@ namespace pvbench {
 class ViewMeter {
   public:
     enum Kind { Text, Hex };
-    // A text view reading UTF-8 is checked character by character.
+    // A text view reading UTF-8 is checked character by character; with `timeOfDay`, every
+    // line's time prefix is left out.
     ViewMeter(const pv::RecvView* view, Kind kind,
-              pv::TextEncoding encoding = pv::TextEncoding::Bytes);
+              pv::TextEncoding encoding = pv::TextEncoding::Bytes, bool timeOfDay = false);
 
     // How many of the last bytes of `tail` (the end of what the far end sent) the view ends
     // with, exactly as the display rules show them; tail.size() when the view is complete.
@@ -39,6 +40,7 @@ class ViewMeter {
     const pv::RecvView* view_;
     Kind kind_;
     pv::TextEncoding encoding_;
+    bool timeOfDay_;
     int cellWidth_;
     int fullLine_;  // characters in a line the rules end by length
 };

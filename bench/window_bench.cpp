@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -455,8 +456,10 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
                 }
             }
         });
-        pvbench::ViewMeter text(w.moRecv, pvbench::ViewMeter::Text, w.Recv.Encoding());
-        pvbench::ViewMeter hex(w.moRecvHex, pvbench::ViewMeter::Hex);
+        const bool timeOfDay = bc.timestamps && std::strcmp(bc.timestamps, "Time") == 0;
+        pvbench::ViewMeter text(w.moRecv, pvbench::ViewMeter::Text, w.Recv.Encoding(), timeOfDay);
+        pvbench::ViewMeter hex(w.moRecvHex, pvbench::ViewMeter::Hex, pv::TextEncoding::Bytes,
+                               timeOfDay);
 
         // Idle: the port open, nothing arriving.
         RunFor(std::chrono::seconds(1));
@@ -623,6 +626,13 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         if (bc.encoding) {
             line.Add("utf8_shown", "%s",
                      w.Recv.Encoding() == pv::TextEncoding::Utf8 ? "yes" : "no");
+        }
+        if (timeOfDay) {
+            // The views really carry time prefixes: the meter above left them out.
+            const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+            const bool shown = stamped.match(w.moRecv->toPlainText()).hasMatch() &&
+                               stamped.match(w.moRecvHex->toPlainText()).hasMatch();
+            line.Add("timestamps_shown", "%s", shown ? "yes" : "no");
         }
         if (bc.tcp) {
             line.Add("shown_mb_per_s", "%.3f", mb / wall);
