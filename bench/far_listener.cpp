@@ -2,9 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -94,40 +91,12 @@ bool ReadAll(int fd, void* data, size_t size) {
 
 }  // namespace
 
-FarListener::FarListener(int fd) {
-    int control[2];
-    int result[2];
-    if (::pipe2(control, O_CLOEXEC) != 0 || ::pipe2(result, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        throw std::runtime_error("fork failed");
-    }
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) {
-            ::_exit(4);
-        }
-        ::close(control[1]);
-        ::close(result[0]);
-        ChildMain(fd, control[0], result[1]);
-    }
-    pid_ = pid;
-    ::close(control[0]);
-    ::close(result[1]);
-    controlFd_ = control[1];
-    resultFd_ = result[0];
-}
-
-FarListener::~FarListener() {
-    Kill();
-}
+FarListener::FarListener(int fd)
+    : child_([fd](int control, int result) { ChildMain(fd, control, result); }) {}
 
 void FarListener::Start() {
     const char go = 1;
-    if (!WriteAll(controlFd_, &go, 1)) {
+    if (!WriteAll(child_.Control(), &go, 1)) {
         throw std::runtime_error("the listener is gone");
     }
 }
@@ -136,28 +105,14 @@ std::vector<int64_t> FarListener::Stop() {
     std::vector<int64_t> crs;
     const char stop = 2;
     uint64_t count = 0;
-    if (WriteAll(controlFd_, &stop, 1) && ReadAll(resultFd_, &count, sizeof count)) {
+    if (WriteAll(child_.Control(), &stop, 1) && ReadAll(child_.Result(), &count, sizeof count)) {
         crs.resize(count);
-        if (!ReadAll(resultFd_, crs.data(), count * sizeof(int64_t))) {
+        if (!ReadAll(child_.Result(), crs.data(), count * sizeof(int64_t))) {
             crs.clear();
         }
     }
-    Kill();
+    child_.Kill();
     return crs;
-}
-
-void FarListener::Kill() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    for (int* fd : {&controlFd_, &resultFd_}) {
-        if (*fd >= 0) {
-            ::close(*fd);
-            *fd = -1;
-        }
-    }
 }
 
 }  // namespace pvbench

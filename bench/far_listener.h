@@ -1,9 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <vector>
+
+#include "child_process.h"
 
 namespace pvbench {
 
@@ -13,7 +13,6 @@ namespace pvbench {
 class FarListener {
   public:
     explicit FarListener(int fd);
-    ~FarListener();
     FarListener(const FarListener&) = delete;
     FarListener& operator=(const FarListener&) = delete;
 
@@ -22,11 +21,7 @@ class FarListener {
     std::vector<int64_t> Stop();
 
   private:
-    void Kill();
-
-    pid_t pid_ = -1;
-    int controlFd_ = -1;
-    int resultFd_ = -1;
+    ChildProcess child_;
 };
 
 }  // namespace pvbench

@@ -2,10 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -231,32 +228,10 @@ std::vector<uint8_t> StreamTail(const std::vector<uint8_t>& block, uint64_t tota
 }
 
 Feeder::Feeder(Mode mode, int fd, const std::vector<uint8_t>& block, uint32_t bytesPerSecond,
-               double seconds) {
-    int go[2];
-    int result[2];
-    if (::pipe2(go, O_CLOEXEC) != 0 || ::pipe2(result, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    const pid_t parent = ::getpid();
-    pid_t pid = ::fork();
-    if (pid < 0) {
-        throw std::runtime_error("fork failed");
-    }
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) {
-            ::_exit(4);
-        }
-        ::close(go[1]);
-        ::close(result[0]);
-        ChildMain(mode, fd, block, bytesPerSecond, seconds, go[0], result[1]);
-    }
-    pid_ = pid;
-    ::close(go[0]);
-    ::close(result[1]);
-    goFd_ = go[1];
-    resultFd_ = result[0];
-}
+               double seconds)
+    : child_([&](int go, int result) {
+          ChildMain(mode, fd, block, bytesPerSecond, seconds, go, result);
+      }) {}
 
 Feeder::~Feeder() {
     Stop();
@@ -264,15 +239,15 @@ Feeder::~Feeder() {
 
 void Feeder::Start() {
     const char go = 1;
-    if (::write(goFd_, &go, 1) != 1) {
+    if (::write(child_.Control(), &go, 1) != 1) {
         throw std::runtime_error("the feeder is gone");
     }
 }
 
 std::optional<uint64_t> Feeder::Written() {
-    if (!written_ && resultFd_ >= 0 && WaitFor(resultFd_, POLLIN, 0)) {
+    if (!written_ && child_.Result() >= 0 && WaitFor(child_.Result(), POLLIN, 0)) {
         uint64_t n = 0;
-        if (::read(resultFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
+        if (::read(child_.Result(), &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
             written_ = n;
         }
     }
@@ -280,17 +255,7 @@ std::optional<uint64_t> Feeder::Written() {
 }
 
 void Feeder::Stop() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    for (int* fd : {&goFd_, &resultFd_}) {
-        if (*fd >= 0) {
-            ::close(*fd);
-            *fd = -1;
-        }
-    }
+    child_.Kill();
 }
 
 }  // namespace pvbench

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "child_process.h"
 
 namespace pvbench {
 
@@ -52,9 +52,7 @@ class Feeder {
     void Stop();
 
   private:
-    pid_t pid_ = -1;
-    int goFd_ = -1;
-    int resultFd_ = -1;
+    ChildProcess child_;
     std::optional<uint64_t> written_;
 };
 
