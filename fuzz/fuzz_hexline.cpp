@@ -5,15 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "views/send_composer.h"
 
 namespace {
-
-void Check(bool ok) {
-    if (!ok) {
-        abort();
-    }
-}
 
 int HexValue(char16_t u) {
     if (u >= u'0' && u <= u'9') {

@@ -6,15 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_check.h"
 #include "links/line_settings.h"
 
 namespace {
-
-void Check(bool ok) {
-    if (!ok) {
-        abort();
-    }
-}
 
 std::string Format(const pv::LineSettings& s) {
     static const char kParity[] = {'n', 'e', 'o', 'm', 's'};

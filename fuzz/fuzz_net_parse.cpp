@@ -7,17 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "fuzz_check.h"
 #include "links/net_link.h"
-
-namespace {
-
-void Check(bool ok) {
-    if (!ok) {
-        abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -9,18 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "fuzz_check.h"
 #include "views/frame_check.h"
 #include "views/receive_model.h"
 
 namespace {
 
 using pv::ReceiveModel;
-
-void Check(bool ok) {
-    if (!ok) {
-        abort();
-    }
-}
 
 // The display rules byte by byte, written out plainly: the record the model must agree with.
 QStringList ExpectedLines(const uint8_t* bytes, size_t count, ReceiveModel::View view) {

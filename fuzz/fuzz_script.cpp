@@ -3,17 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "runner/script.h"
-
-namespace {
-
-void Check(bool ok) {
-    if (!ok) {
-        abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -11,14 +11,9 @@
 #include <QJsonObject>
 
 #include "app/settings_store.h"
+#include "fuzz_check.h"
 
 namespace {
-
-void Check(bool ok) {
-    if (!ok) {
-        abort();
-    }
-}
 
 std::string g_path;
 
