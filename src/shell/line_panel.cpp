@@ -80,10 +80,14 @@ LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, Sess
     bar = window->statusBar();
     bar->setSizeGripEnabled(false);
     linkLabel = new QLabel(bar);
+    clockLabel = new QLabel(bar);
+    clockLabel->hide();
+    clockLabel->installEventFilter(this);
     countersLabel = new QLabel(bar);
     countersLabel->installEventFilter(this);
     countersLabel->setCursor(Qt::PointingHandCursor);
-    bar->addWidget(linkLabel, 1);
+    bar->addWidget(linkLabel);
+    bar->addWidget(clockLabel);
     framesLabel = new QLabel(bar);
     framesLabel->setTextFormat(Qt::RichText);
     framesLabel->hide();
@@ -100,7 +104,10 @@ LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, Sess
     // The bar's clock: once a second while a link is open, never while closed or awaited.
     ticker_ = new QTimer(this);
     ticker_->setInterval(1000);
-    connect(ticker_, &QTimer::timeout, this, &LinePanel::Refresh);
+    connect(ticker_, &QTimer::timeout, this, [this] {
+        SetClock(Duration(openFor_.elapsed()));
+        RefreshCounters();
+    });
 
     connect(dtr, &QAction::triggered, this,
             [this](bool on) { engine_.SetOutputLine(modem::kDtr, on); });
@@ -172,19 +179,56 @@ void LinePanel::Refresh() {
     }
     if (!open) {
         linkLabel->clear();
+        clockLabel->hide();
     } else if (engine_.IsReconnecting()) {
         linkLabel->setText(t.strWaitingFor[language_].arg(LinkName()));
+        clockLabel->hide();
     } else {
         QString text = LinkName();
         if (engine_.Kind() == kSerialLink) {
             text += QLatin1Char(' ') + QString::fromLocal8Bit(engine_.Target().lineSettings);
         }
-        linkLabel->setText(text + QStringLiteral("  ") + Duration(openFor_.elapsed()));
+        linkLabel->setText(text);
+        SetClock(Duration(openFor_.elapsed()));
+        clockLabel->show();
     }
-    countersLabel->setText(
-        t.strCounters[language_].arg(engine_.BytesReceived()).arg(engine_.BytesSent()));
+    RefreshCounters();
     RefreshFrames();
     UpdateItems();
+}
+
+// The clock changes every second. A label of fixed size repaints alone; one that may change size
+// has the whole bar laid out and painted again each time, most of an idle window's work. The size
+// is measured only when the text grows a digit, with each digit at the font's widest.
+void LinePanel::SetClock(const QString& text) {
+    if (text.size() == clockLength_) {
+        clockLabel->setText(text);
+        return;
+    }
+    clockLength_ = text.size();
+    const QFontMetrics metrics = clockLabel->fontMetrics();
+    QChar widest = QLatin1Char('0');
+    for (char16_t d = u'1'; d <= u'9'; ++d) {
+        if (metrics.horizontalAdvance(QChar(d)) > metrics.horizontalAdvance(widest)) {
+            widest = QChar(d);
+        }
+    }
+    QString probe = text;
+    for (QChar& c : probe) {
+        if (c.isDigit()) {
+            c = widest;
+        }
+    }
+    clockLabel->setText(probe);
+    clockLabel->setFixedSize(clockLabel->sizeHint());
+    clockLabel->setText(text);
+}
+
+void LinePanel::RefreshCounters() {
+    countersLabel->setText(LanguageTexts()
+                               .strCounters[language_]
+                               .arg(engine_.BytesReceived())
+                               .arg(engine_.BytesSent()));
 }
 
 void LinePanel::ShowFrameCounts(bool on) {
@@ -258,6 +302,10 @@ bool LinePanel::eventFilter(QObject* watched, QEvent* e) {
         engine_.ResetByteCounts();
         Refresh();
         return true;
+    }
+    if (watched == clockLabel && e->type() == QEvent::FontChange) {
+        clockLength_ = -1;  // a language's font may draw digits wider
+        SetClock(clockLabel->text());
     }
     return QObject::eventFilter(watched, e);
 }

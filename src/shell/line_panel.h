@@ -46,6 +46,7 @@ class LinePanel : public QObject {
     QAction* autoReconnect = nullptr;
     QStatusBar* bar = nullptr;
     QLabel* linkLabel = nullptr;
+    QLabel* clockLabel = nullptr;  // time open, beside the link while it is open
     QLabel* countersLabel = nullptr;
     QLabel* framesLabel = nullptr;  // shown while received frames are checked
     QLabel* lights[4] = {};         // CTS, DSR, DCD, RI
@@ -64,6 +65,8 @@ class LinePanel : public QObject {
     void UpdateItems();
     QString LinkName() const;
     void RefreshFrames();
+    void SetClock(const QString& text);
+    void RefreshCounters();
 
     SessionEngine& engine_;
     const SettingsStore& store_;
@@ -71,6 +74,7 @@ class LinePanel : public QObject {
     QTimer* framesDue_ = nullptr;
     QElapsedTimer openFor_;
     int language_ = 0;
+    qsizetype clockLength_ = -1;  // length of the clock text its size was measured for
 };
 
 }  // namespace pv

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -170,6 +171,11 @@ TEST_F(Window, PortMenuAndStatusBarOnAPty) {
     EXPECT_TRUE(p.linkLabel->text().startsWith(QString::fromStdString(pty.SlavePath()).mid(5) +
                                                QStringLiteral(" 9600,n,8,1")))
         << p.linkLabel->text().toStdString();
+    EXPECT_FALSE(p.clockLabel->isHidden());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(p.clockLabel->text())
+                    .hasMatch())
+        << p.clockLabel->text().toStdString();
     pty.Write("hello");
     PV_TRY_VERIFY(w->Session.BytesReceived() == 5);
     p.Refresh();
@@ -205,6 +211,7 @@ TEST_F(Window, OpenAndCloseOnAPty) {
     EXPECT_EQ(w->PortOpened, 0);
     EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
     EXPECT_FALSE(w->PortPoll->IsOn());
+    EXPECT_TRUE(w->linePanel->clockLabel->isHidden());
     EXPECT_FALSE(w->gbData->isEnabled());
     EXPECT_TRUE(w->pcPort->isEnabled());
     for (QWidget* sky :
