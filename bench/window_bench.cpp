@@ -92,6 +92,8 @@ struct BenchCase {
     int (*run)(int argc, char** argv) = nullptr;
 };
 
+int RunHostPtyCase(int argc, char** argv);
+
 const BenchCase kCases[] = {
     {"serial-text-11520", false, Stream::Text, 11520},
     {"serial-text-92160", false, Stream::Text, 92160},
@@ -106,6 +108,8 @@ const BenchCase kCases[] = {
      pvbench::RunFileSendCase},
     // A line a person can read as it comes: 60 characters and CR LF every 200 ms.
     {"serial-slow-lines", false, Stream::SlowLines, pvbench::kSlowLineBytes * 5},
+    // No window: the machine's own cost of the serial cases' wake-ups, to set beside them.
+    {"host-pty-reader", false, Stream::Text, 0, false, false, nullptr, nullptr, 0, RunHostPtyCase},
 };
 
 constexpr double kLongSeconds = 300;
@@ -274,6 +278,24 @@ FarEnd MakeFarEnd(bool tcp) {
         Fail("openpty failed");
     }
     return f;
+}
+
+// A bare reader of a pty in place of the window, fed in the serial cases' steps. Where its cost
+// per wake-up or its longest gap moves from one run to the next, the window's figures move with
+// it.
+int RunHostPtyCase(int, char**) {
+    const double seconds = StreamSeconds(BenchCase{});
+    const pvbench::PtyWake wake = pvbench::HostPtyWake(seconds);
+    pvbench::KeyLine line;
+    line.Add("case", "%s", "host-pty-reader");
+    line.Add("wakes", "%d", wake.wakes);
+    line.Add("us_per_wake", "%.1f", wake.usPerWake);
+    line.Add("gap_max_ms", "%.1f", wake.gapMaxMs);
+    line.Add("gap_max_run_ms", "%.1f", wake.gapMaxRunMs);
+    line.Add("gaps_over_10ms", "%d", wake.gapsOver10Ms);
+    line.Add("host_wake_us", "%.1f", HostWakeUs());
+    line.Print();
+    return wake.wakes > 0 ? 0 : 1;
 }
 
 int RunCase(const BenchCase& bc, int argc, char** argv) {
