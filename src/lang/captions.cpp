@@ -227,6 +227,10 @@ LanguageTextTable Build() {
     t.strFileMissing = Texts(u"The file does not exist.", u"文件不存在。", u"檔案不存在。");
     t.strFileIsFolder =
         Texts(u"It is a folder, not a file.", u"这是文件夹，不是文件。", u"這是資料夾，不是檔案。");
+    t.strFileLineStopped =
+        Texts(u"Sending %1 stopped after %2 of %3 bytes: the line took no more.",
+              u"发送文件 %1 中断：已发送 %2 字节（共 %3 字节），线路不再接收数据。",
+              u"傳送檔案 %1 中斷：已傳送 %2 位元組（共 %3 位元組），線路不再接收資料。");
     t.strCommands = Texts(u"&Commands...", u"命令列表(&C)...", u"命令清單(&C)...");
     t.strCommandsTitle = Texts(u"Commands", u"命令列表", u"命令清單");
     t.strCommandAdd = Texts(u"&Add...", u"添加(&A)...", u"新增(&A)...");

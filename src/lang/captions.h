@@ -132,6 +132,7 @@ struct LanguageTextTable {
     LanguageText strFileReadError;  // %1: the file
     LanguageText strFileMissing;
     LanguageText strFileIsFolder;
+    LanguageText strFileLineStopped;  // %1: the file, %2: bytes sent, %3: its size
     // The commands window.
     LanguageText strCommands;  // the Send menu's item
     LanguageText strCommandsTitle;

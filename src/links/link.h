@@ -57,8 +57,10 @@ class Link {
     virtual const OpenFailure& LastOpenFailure() const = 0;
     // Releases the device or socket, an open under way included. Harmless when nothing is open.
     virtual void Close() = 0;
-    // Sends every byte of the block, in order, of any length. Sends nothing while closed.
-    virtual void Write(const uint8_t* data, size_t length) = 0;
+    // Sends every byte of the block, in order, of any length, and returns how many went: fewer
+    // only when the line stopped taking them (see WriteAll) or failed. Sends nothing while
+    // closed.
+    virtual size_t Write(const uint8_t* data, size_t length) = 0;
     // Never waits: copies what has already arrived into `buffer` (which holds
     // kPollBufferSize bytes) and returns how many bytes that was; 0 means nothing to show.
     virtual size_t Poll(uint8_t* buffer) = 0;

@@ -213,11 +213,11 @@ void NetLink::Close() {
     hungUp_ = false;
 }
 
-void NetLink::Write(const uint8_t* data, size_t length) {
+size_t NetLink::Write(const uint8_t* data, size_t length) {
     if (!IsOpen() || length == 0) {
-        return;
+        return 0;
     }
-    WriteAll(sock_, data, length, true);
+    return WriteAll(sock_, data, length, true);
 }
 
 size_t NetLink::Poll(uint8_t* buffer) {

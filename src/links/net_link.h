@@ -34,7 +34,7 @@ class NetLink : public Link {
     bool IsOpen() const override { return sock_ >= 0 && !connecting_; }
     const OpenFailure& LastOpenFailure() const override { return failure_; }
     void Close() override;
-    void Write(const uint8_t* data, size_t length) override;
+    size_t Write(const uint8_t* data, size_t length) override;
     // Takes at most 1024 bytes of what has arrived; the rest waits in the kernel.
     size_t Poll(uint8_t* buffer) override;
 

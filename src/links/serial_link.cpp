@@ -227,11 +227,11 @@ bool SerialLink::SetBreak(bool on) {
     return fd_ >= 0 && modem_->SetBreak(fd_, on);
 }
 
-void SerialLink::Write(const uint8_t* data, size_t length) {
+size_t SerialLink::Write(const uint8_t* data, size_t length) {
     if (fd_ < 0) {
-        return;
+        return 0;
     }
-    WriteAll(fd_, data, length, false);
+    return WriteAll(fd_, data, length, false);
 }
 
 size_t SerialLink::Poll(uint8_t* buffer) {

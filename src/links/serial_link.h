@@ -55,7 +55,7 @@ class SerialLink : public Link {
     bool IsOpen() const override { return fd_ >= 0; }
     const OpenFailure& LastOpenFailure() const override { return failure_; }
     void Close() override;
-    void Write(const uint8_t* data, size_t length) override;
+    size_t Write(const uint8_t* data, size_t length) override;
     // Reads what is waiting, at most kSerialPollMax bytes; the rest waits for the next poll.
     size_t Poll(uint8_t* buffer) override;
 

@@ -202,12 +202,25 @@ void Runner::Continue() {
             case Step::Kind::SendHex: {
                 ++runsOfLine_[pc_];
                 stepStart_ = Clock::now();
-                engine_->Write(reinterpret_cast<const uint8_t*>(step.bytes.constData()),
-                               static_cast<size_t>(step.bytes.size()));
+                const size_t went =
+                    engine_->Write(reinterpret_cast<const uint8_t*>(step.bytes.constData()),
+                                   static_cast<size_t>(step.bytes.size()));
                 // Write returns once the last byte is with the driver.
                 lastSent_ = Clock::now();
                 StepResult r = ResultFor(step);
                 r.elapsedMs = MsBetween(stepStart_, *lastSent_);
+                if (went < static_cast<size_t>(step.bytes.size())) {
+                    const QString why = QStringLiteral("the line took no more after %1 of %2")
+                                            .arg(QString::number(went), Bytes(step.bytes.size()));
+                    r.outcome = StepResult::Outcome::Error;
+                    r.detail = why;
+                    Record(r);
+                    PrintLine(err_,
+                              QStringLiteral("portvane-run: %1; the remaining steps were not run")
+                                  .arg(why));
+                    Finish(kExitLink, why);
+                    break;
+                }
                 r.detail = QStringLiteral("sent ") + Bytes(step.bytes.size());
                 Record(r);
                 ++pc_;

@@ -143,9 +143,13 @@ void FileSender::Run(int fd, FilePacing pacing) {
             }
             const size_t take = pacer.Run(block.data() + at, std::min(got - at, kWriteBlock));
             if (take > 0) {
-                sink_.write(block.data() + at, take);
+                const size_t went = sink_.write(block.data() + at, take);
+                done_ += went;
+                if (went < take) {
+                    error = kLineStopped;
+                    break;
+                }
                 at += take;
-                done_ += take;
             }
             if (pacer.PauseDue() && (total_ == 0 || done_ < total_)) {
                 if (sink_.drain) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -50,8 +51,10 @@ class FilePacer {
 class FileSender : public QObject {
     Q_OBJECT
   public:
+    static constexpr int kLineStopped = ETIMEDOUT;
     struct Sink {
-        std::function<void(const uint8_t*, size_t)> write;
+        // Returns how many bytes went; fewer ends the send.
+        std::function<size_t(const uint8_t*, size_t)> write;
         // Waits while written bytes are still queued for the line, before a pause.
         std::function<void()> drain;
     };
@@ -69,8 +72,9 @@ class FileSender : public QObject {
     uint64_t Done() const { return done_; }
 
   signals:
-    // The send ended: `error` is 0 when every byte went, the errno of a failed read, or
-    // ECANCELED after Cancel(). Delivered on the thread the sender belongs to.
+    // The send ended: `error` is 0 when every byte went, the errno of a failed read,
+    // ECANCELED after Cancel(), or kLineStopped when the line took no more (Done() says how
+    // many went). Delivered on the thread the sender belongs to.
     void finished(int error);
 
   private:

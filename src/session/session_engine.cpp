@@ -5,6 +5,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "links/fd_io.h"
 
 namespace pv {
@@ -15,7 +17,7 @@ SessionEngine::SessionEngine(QObject* parent)
           Write(reinterpret_cast<const uint8_t*>(frame.constData()),
                 static_cast<size_t>(frame.size()));
       }),
-      fileSend_({[this](const uint8_t* data, size_t length) { Write(data, length); },
+      fileSend_({[this](const uint8_t* data, size_t length) { return Write(data, length); },
                  [this] { WaitUntilSent(ActiveLink().Fd()); }}) {
     timer_ = new QTimer(this);
     timer_->setTimerType(Qt::PreciseTimer);
@@ -235,15 +237,23 @@ void SessionEngine::ResetByteCounts() {
     bytesSent_ = 0;
 }
 
-void SessionEngine::Write(const uint8_t* data, size_t length) {
+size_t SessionEngine::Write(const uint8_t* data, size_t length) {
     std::lock_guard<std::mutex> lock(writeMutex_);
     Link& link = ActiveLink();
     if (!link.IsOpen()) {
-        return;
+        return 0;
     }
+    // Logged before it goes, so that it stands before any reply; a block cut short says so.
     log_.Sent(data, length);
-    link.Write(data, length);
-    bytesSent_ += length;
+    const size_t written = link.Write(data, length);
+    bytesSent_ += written;
+    if (written < length) {
+        char note[96];
+        std::snprintf(note, sizeof note, "-- %zu of those %zu bytes went, the line took no more",
+                      written, length);
+        log_.Note(note);
+    }
+    return written;
 }
 
 bool SessionEngine::ReadPort() {

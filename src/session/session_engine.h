@@ -53,7 +53,8 @@ class SessionEngine : public QObject {
 
     // Sends every byte on the open link, logged and counted. Sends nothing while closed. Any
     // thread may call it: each block goes out whole, in the order its TX line is logged.
-    void Write(const uint8_t* data, size_t length);
+    // Returns how many bytes went: fewer only when the line stopped taking them.
+    size_t Write(const uint8_t* data, size_t length);
     // One poll: true when bytes arrived, were logged, counted and shown.
     bool ReadPort();
     // The poll cycle's step: one poll, then the trim and one pass of the event loop after a

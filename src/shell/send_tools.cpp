@@ -389,8 +389,14 @@ void SendTools::OnFileFinished(int error) {
         dialog->deleteLater();
     }
     if (error != 0 && error != ECANCELED) {
+        const FileSender& send = w_->Session.FileSend();
+        const QString text =
+            error == FileSender::kLineStopped
+                ? LanguageTexts().strFileLineStopped[Lang()].arg(
+                      filePath_, QString::number(send.Done()), QString::number(send.Total()))
+                : FileFaultText(filePath_, error, Lang());
         auto* box = new QMessageBox(QMessageBox::NoIcon, LanguageTexts().strErrorCaption[Lang()],
-                                    FileFaultText(filePath_, error, Lang()), QMessageBox::Ok, w_);
+                                    text, QMessageBox::Ok, w_);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     }

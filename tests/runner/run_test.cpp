@@ -368,6 +368,20 @@ TEST_F(RunTest, DeviceThatVanishesFailsTheStepAndSkipsTheRest) {
     EXPECT_EQ(ReadJUnit(Path("r.xml")).cases.size(), 2u);
 }
 
+// Nobody reads the far end: the line fills, a send stops going out, and the run ends there.
+TEST_F(RunTest, ALineThatTakesNoMoreEndsTheRunWithExitThree) {
+    const QString script = WriteScript(QByteArray("repeat 100000\nsend ") + QByteArray(60, 'x') +
+                                       "\nend\nsend never\n");
+    const Outcome run = RunWith(OnPty(script, {"--junit", Path("r.xml").toStdString()}));
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral(": ERROR: the line took no more after ")))
+        << run.out.right(300).toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("send never")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("the remaining steps were not run")))
+        << run.err.toStdString();
+    EXPECT_TRUE(ReadJUnit(Path("r.xml")).cases.back().failure.startsWith(u"error:"));
+}
+
 TEST_F(RunTest, TcpResponderPassesAndAPeerThatClosesExitsThree) {
     pvtest::LoopbackServer server;
     Responder device([&] { return server.Accept(10s) ? server.ClientFd() : -1; }, Device,

@@ -14,6 +14,7 @@
 #include "session/session_engine.h"
 #include "support/pty_pair.h"
 #include "support/wait.h"
+#include "views/session_log.h"
 
 namespace {
 
@@ -155,6 +156,30 @@ TEST_F(FileSend, CancelStopsAndTheLinkStaysUsable) {
     e.Write(frame, sizeof frame);
     EXPECT_EQ(pty.ReadExactly(3), (Bytes{'O', 'K', '\r'}));
     EXPECT_TRUE(e.IsOpen());
+}
+
+// Nobody reads the far end, so the line fills and stops taking bytes: the send ends saying so,
+// and what it counts, logs and reports as gone is exactly what the line took.
+TEST_F(FileSend, AStuckLineEndsTheSendWithWhatWent) {
+    const QByteArray data = Random(1 << 20);
+    const QString path = WriteFile(data);
+    const QString logPath = dir.filePath(QStringLiteral("session.log"));
+    int error = -1;
+    ASSERT_TRUE(e.Log().Start(logPath, pv::LogFormat::Transcript, &error));
+    QSignalSpy finished(&e.FileSend(), &FileSender::finished);
+    ASSERT_TRUE(e.FileSend().Start(path, FilePacing{}, &error));
+    PV_TRY_VERIFY_T(finished.count() == 1, 30000);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), FileSender::kLineStopped);
+    const uint64_t went = e.FileSend().Done();
+    ASSERT_GT(went, 0u);
+    ASSERT_LT(went, uint64_t(data.size()));
+    EXPECT_EQ(e.BytesSent(), went);
+    EXPECT_EQ(Of(pty.ReadExactly(went, 10s)), data.left(static_cast<int>(went)));
+    EXPECT_TRUE(pty.ReadAvailable(50ms).empty());
+    ASSERT_EQ(e.Log().Stop(), 0);
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().trimmed().endsWith("bytes went, the line took no more"));
 }
 
 TEST_F(FileSend, AFileThatCannotBeReadSaysWhy) {

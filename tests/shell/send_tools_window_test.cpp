@@ -205,4 +205,30 @@ TEST_F(SendToolsWindow, FileGoesOutWithAProgressDialogThatCloses) {
     EXPECT_EQ(Tools().fileProgress, nullptr);
 }
 
+// Nobody reads the far end: when the line takes no more, a box says how much of the file went.
+TEST_F(SendToolsWindow, AStuckLineEndsTheFileWithABoxSayingHowMuchWent) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stuck%2.bin");  // a name that looks like a placeholder
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1 << 20, 'q'));
+    }
+    Tools().askFile = [&] {
+        SendTools::FileChoice c;
+        c.path = path;
+        return c;
+    };
+    Tools().mnuSendFile->trigger();
+    QMessageBox* box = nullptr;
+    PV_TRY_VERIFY_T((box = w->findChild<QMessageBox*>()) != nullptr && box->isVisible(), 30000);
+    EXPECT_EQ(Tools().fileProgress, nullptr);
+    const QString went = QString::number(w->Session.FileSend().Done());
+    EXPECT_EQ(box->text(), QStringLiteral("Sending %1 stopped after %2 of 1048576 bytes: the line "
+                                          "took no more.")
+                               .arg(path, went));
+    EXPECT_EQ(w->Session.BytesSent(), w->Session.FileSend().Done());
+    box->close();
+}
+
 }  // namespace
