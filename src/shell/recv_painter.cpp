@@ -17,7 +17,7 @@ namespace {
 constexpr char32_t kRightMark = 0x2714;  // ✔, heavy: it stands alone in a narrow column
 constexpr char32_t kWrongMark = 0x2718;  // ✘
 
-// Half way between ink and paper: the time before a line reads as less than its bytes.
+// 60 % of the way from paper to ink: the time before a line reads as less than its bytes.
 QColor Quieter(const QColor& ink, const QColor& paper) {
     constexpr double kInk = 0.6;
     return QColor::fromRgbF(static_cast<float>(ink.redF() * kInk + paper.redF() * (1 - kInk)),
@@ -109,6 +109,21 @@ void RecvPainter::PaintRows(QPainter& painter, const GlyphTiles::Pixels& pixels,
             }
         }
     };
+    // A glyph waits in the batch of `set` (plain, selected or quiet) for the next drawBatches.
+    const auto queue = [&](int set, const GlyphCache::Glyph& g, double penX, int top) {
+        std::vector<GlyphBatch>& b = batches[set];
+        if (b.size() < glyphs_.FontCount()) {
+            b.resize(glyphs_.FontCount());
+        }
+        b[g.font].indexes.append(g.index);
+        b[g.font].positions.append(QPointF(penX, top + ascent));
+    };
+    const auto drawOne = [&](const GlyphCache::Glyph& g, double penX, int top, const QColor& ink) {
+        GlyphBatch one;
+        one.indexes.append(g.index);
+        one.positions.append(QPointF(penX, top + ascent));
+        DrawBatch(painter, glyphs_.Font(g.font), one, ink);
+    };
     const int left = TextLeft();
     int y = kMargin;
     for (const ShownLines::Row& r : shown.RowsFrom(firstRow, rows)) {
@@ -118,11 +133,7 @@ void RecvPainter::PaintRows(QPainter& painter, const GlyphTiles::Pixels& pixels,
             const GlyphCache::Glyph& g =
                 glyphs_.GlyphFor(tag.mark == LineMark::Right ? kRightMark : kWrongMark);
             if (g.font >= 0) {
-                GlyphBatch one;
-                one.indexes.append(g.index);
-                one.positions.append(QPointF(kMargin + g.shift, y + ascent));
-                DrawBatch(painter, glyphs_.Font(g.font), one,
-                          MarkColour(tag.mark, pal.color(group, QPalette::Base)));
+                drawOne(g, kMargin + g.shift, y, MarkColour(tag.mark, colours[0][1]));
             }
         }
         const int rowPos = r.lineOffset + r.begin;
@@ -164,35 +175,16 @@ void RecvPainter::PaintRows(QPainter& painter, const GlyphTiles::Pixels& pixels,
                 const int selected = pos >= selStart && pos < selEnd ? 1 : 0;
                 const double penX = left + x + g->shift;
                 if (i < tag.prefix && !selected) {
-                    // Tiles hold the ink's colour: the prefix is blended in its own.
-                    std::vector<GlyphBatch>& b = batches[kQuiet];
-                    if (b.size() < glyphs_.FontCount()) {
-                        b.resize(glyphs_.FontCount());
-                    }
-                    b[g->font].indexes.append(g->index);
-                    b[g->font].positions.append(QPointF(penX, y + ascent));
-                    x += w;
-                    continue;
-                }
-                if (copies && tiles_.CopyGlyph(ch, *g, penX, y, pixels, inkRight, budget)) {
-                    x += w;
-                    continue;
-                }
-                if (g->mark) {
+                    queue(kQuiet, *g, penX, y);  // tiles hold the ink's colour, not the prefix's
+                } else if (copies && tiles_.CopyGlyph(ch, *g, penX, y, pixels, inkRight, budget)) {
+                    // copied from its tile
+                } else if (g->mark) {
                     drawBatches();
                     painter.fillRect(glyphs_.MarkBox(*g, static_cast<int>(penX * 64), y),
                                      colours[selected][0]);
-                    GlyphBatch one;
-                    one.indexes.append(g->index);
-                    one.positions.append(QPointF(penX, y + ascent));
-                    DrawBatch(painter, glyphs_.Font(g->font), one, colours[selected][1]);
+                    drawOne(*g, penX, y, colours[selected][1]);
                 } else {
-                    std::vector<GlyphBatch>& b = batches[selected];
-                    if (b.size() < glyphs_.FontCount()) {
-                        b.resize(glyphs_.FontCount());
-                    }
-                    b[g->font].indexes.append(g->index);
-                    b[g->font].positions.append(QPointF(penX, y + ascent));
+                    queue(selected, *g, penX, y);
                 }
             }
             x += w;
