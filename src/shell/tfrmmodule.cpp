@@ -34,20 +34,6 @@ namespace pv {
 
 const QColor TfrmModule::clSkyBlue(166, 202, 240);
 
-namespace {
-
-// The SOH field's value, by the composer's own rule: through a frame of nothing but the SOH.
-uint8_t FrameSoh(const QString& sohText) {
-    SendOptions options;
-    options.soh = true;
-    options.sohText = sohText;
-    options.bcc = false;
-    options.eof = false;
-    return static_cast<uint8_t>(BuildSendFrame(QByteArray(), options).at(0));
-}
-
-}  // namespace
-
 TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWidget* parent)
     : QMainWindow(parent),
       enumeratePorts_(std::move(enumeratePorts)),
@@ -60,7 +46,7 @@ TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWid
     viewMenu = new ViewMenu(this, mnuMain, mnuLanguage->menuAction(), store_);
     connect(viewMenu, &ViewMenu::changed, this, &TfrmModule::ApplyViewOptions);
     connect(edSOH, &QLineEdit::textChanged, this, [this](const QString& text) {
-        Recv.SetFrameCheck(Recv.ChecksFrames(), FrameSoh(text));
+        Recv.SetFrameCheck(Recv.ChecksFrames(), SohValue(text));
     });
     ApplyViewOptions(viewMenu->Options());
     sendTools = new SendTools(this, store_.FilePath());
@@ -271,7 +257,7 @@ void TfrmModule::ApplyViewOptions(const ViewOptions& options) {
     Recv.SetTextEncoding(options.encoding);
     Recv.SetTimestamps(options.timestamps);
     // Frames are looked for with the SOH field's value, whether its box is ticked or not.
-    Recv.SetFrameCheck(options.checkFrames, FrameSoh(edSOH->text()));
+    Recv.SetFrameCheck(options.checkFrames, SohValue(edSOH->text()));
     moRecv->SetMarkColumn(options.checkFrames);
     linePanel->ShowFrameCounts(options.checkFrames);
 }

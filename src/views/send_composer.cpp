@@ -15,7 +15,8 @@ bool IsSeparator(QChar c) {
     return IsBlank(c) || c == u',' || c == u'-' || c == u':';
 }
 
-// The SOH field takes one or two hex digits and nothing else; anything else falls back to 01.
+}  // namespace
+
 uint8_t SohValue(const QString& text) {
     const int n = text.size();
     if (n < 1 || n > 2) {
@@ -31,8 +32,6 @@ uint8_t SohValue(const QString& text) {
     }
     return static_cast<uint8_t>(value);
 }
-
-}  // namespace
 
 uint8_t CalcBCC(const uint8_t* bytes, int count) {
     uint8_t bcc = 0;

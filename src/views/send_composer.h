@@ -16,6 +16,8 @@ struct SendOptions {
     bool eof = true;
 };
 
+// The SOH field's byte: one or two hex digits and nothing else; anything else falls back to 01.
+uint8_t SohValue(const QString& text);
 // XOR of the first `count` bytes; 0 when count <= 0.
 uint8_t CalcBCC(const uint8_t* bytes, int count);
 // Upper-case hex digits of `value`, high digit first, as two ASCII characters.
