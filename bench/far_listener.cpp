@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <stdexcept>
+
+#include "links/fd_io.h"
+#include "support/fd_read.h"
 
 namespace pvbench {
 
@@ -18,20 +23,8 @@ int64_t NowNs() {
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+bool Send(int fd, const void* data, size_t size) {
+    return pv::WriteAll(fd, static_cast<const uint8_t*>(data), size, false) == size;
 }
 
 // Reads `fd` until the control pipe speaks a second time (or closes), then reports.
@@ -64,29 +57,9 @@ bool WriteAll(int fd, const void* data, size_t size) {
         }
     }
     const uint64_t count = crs.size();
-    const bool ok = WriteAll(resultFd, &count, sizeof count) &&
-                    WriteAll(resultFd, crs.data(), crs.size() * sizeof(int64_t));
+    const size_t bytes = crs.size() * sizeof(int64_t);
+    const bool ok = Send(resultFd, &count, sizeof count) && Send(resultFd, crs.data(), bytes);
     ::_exit(ok ? 0 : 4);
-}
-
-bool ReadAll(int fd, void* data, size_t size) {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        pollfd w{fd, POLLIN, 0};
-        if (::poll(&w, 1, 10000) <= 0) {
-            return false;
-        }
-        const ssize_t n = ::read(fd, p, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -96,19 +69,27 @@ FarListener::FarListener(int fd)
 
 void FarListener::Start() {
     const char go = 1;
-    if (!WriteAll(child_.Control(), &go, 1)) {
+    if (!Send(child_.Control(), &go, 1)) {
         throw std::runtime_error("the listener is gone");
     }
 }
 
 std::vector<int64_t> FarListener::Stop() {
+    using namespace std::chrono_literals;
     std::vector<int64_t> crs;
     const char stop = 2;
     uint64_t count = 0;
-    if (WriteAll(child_.Control(), &stop, 1) && ReadAll(child_.Result(), &count, sizeof count)) {
-        crs.resize(count);
-        if (!ReadAll(child_.Result(), crs.data(), count * sizeof(int64_t))) {
-            crs.clear();
+    if (Send(child_.Control(), &stop, 1)) {
+        const std::vector<unsigned char> head =
+            pvtest::ReadExactlyFrom(child_.Result(), sizeof count, 10s);
+        if (head.size() == sizeof count) {
+            std::memcpy(&count, head.data(), sizeof count);
+            const std::vector<unsigned char> body =
+                pvtest::ReadExactlyFrom(child_.Result(), count * sizeof(int64_t), 10s);
+            if (body.size() == count * sizeof(int64_t)) {
+                crs.resize(count);
+                std::memcpy(crs.data(), body.data(), body.size());
+            }
         }
     }
     child_.Kill();
