@@ -12,17 +12,6 @@ double HostStealMs();
 // moves every wake-up bound figure from one minute to the next; printed beside them, it tells a
 // busy host from a slower program.
 double HostWakeUs();
-// A bare reader of a pty, woken every 2 ms for `seconds` by a writer as the window is by a
-// device: what one wake-up costs it, and its longest wait between two wake-ups with how long its
-// thread was counted as running through it. All of it belongs to the machine, not to a program.
-struct PtyWake {
-    int wakes = 0;
-    double usPerWake = 0;
-    double gapMaxMs = 0;
-    double gapMaxRunMs = 0;
-    int gapsOver10Ms = 0;
-};
-PtyWake HostPtyWake(double seconds);
 // The system's load average over the last minute: runnable processes, this one included.
 double HostLoad();
 // The value at share `p` (0 to 1) of `v`, by the nearest rank; 0 when empty.

@@ -26,11 +26,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -280,22 +282,61 @@ FarEnd MakeFarEnd(bool tcp) {
     return f;
 }
 
-// A bare reader of a pty in place of the window, fed in the serial cases' steps. Where its cost
+// A bare reader of a pty in place of the window, fed by the serial cases' writer. Where its cost
 // per wake-up or its longest gap moves from one run to the next, the window's figures move with
 // it.
 int RunHostPtyCase(int, char**) {
     const double seconds = StreamSeconds(BenchCase{});
-    const pvbench::PtyWake wake = pvbench::HostPtyWake(seconds);
+    ::alarm(static_cast<unsigned>(seconds * 2 + 60));
+    int master = -1;
+    int slave = -1;
+    termios raw{};
+    ::cfmakeraw(&raw);
+    if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+        Fail("openpty failed");
+    }
+    pvbench::Feeder feeder(pvbench::Feeder::Mode::Paced, master, pvbench::TextBlock(), 92160,
+                           seconds);
+    feeder.Start();
+    int wakes = 0;
+    int longGaps = 0;
+    double gapMaxMs = 0;
+    double gapMaxRunMs = 0;
+    Clock::time_point lastWake{};
+    double lastRunMs = 0;
+    const double runMs0 = pvbench::ThreadCpuMs();
+    pollfd fd{slave, POLLIN, 0};
+    char buffer[4096];
+    // The writer's last piece is followed by silence: the reader stops there.
+    while (::poll(&fd, 1, 100) > 0 && ::read(slave, buffer, sizeof buffer) > 0) {
+        const auto now = Clock::now();
+        const double runMs = pvbench::ThreadCpuMs();
+        if (wakes > 0) {
+            const double gapMs = Seconds(now - lastWake) * 1e3;
+            if (gapMs > gapMaxMs) {
+                gapMaxMs = gapMs;
+                gapMaxRunMs = runMs - lastRunMs;
+            }
+            longGaps += gapMs > 10;
+        }
+        lastWake = now;
+        lastRunMs = runMs;
+        ++wakes;
+    }
+    const double usPerWake = wakes > 0 ? (pvbench::ThreadCpuMs() - runMs0) / wakes * 1000 : 0;
+    feeder.Stop();
+    ::close(slave);
+    ::close(master);
     pvbench::KeyLine line;
     line.Add("case", "%s", "host-pty-reader");
-    line.Add("wakes", "%d", wake.wakes);
-    line.Add("us_per_wake", "%.1f", wake.usPerWake);
-    line.Add("gap_max_ms", "%.1f", wake.gapMaxMs);
-    line.Add("gap_max_run_ms", "%.1f", wake.gapMaxRunMs);
-    line.Add("gaps_over_10ms", "%d", wake.gapsOver10Ms);
+    line.Add("wakes", "%d", wakes);
+    line.Add("us_per_wake", "%.1f", usPerWake);
+    line.Add("gap_max_ms", "%.1f", gapMaxMs);
+    line.Add("gap_max_run_ms", "%.1f", gapMaxRunMs);
+    line.Add("gaps_over_10ms", "%d", longGaps);
     line.Add("host_wake_us", "%.1f", HostWakeUs());
     line.Print();
-    return wake.wakes > 0 ? 0 : 1;
+    return wakes > 0 ? 0 : 1;
 }
 
 int RunCase(const BenchCase& bc, int argc, char** argv) {
