@@ -644,7 +644,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         // reading the socket to the end (the peer has closed in order).
         uint64_t queued = 0;
         if (bc.tcp) {
-            queued = ReadToEnd(w.Net().Fd(), std::chrono::seconds(30));
+            queued = ReadToEnd(w.Session.CurrentLink()->Fd(), std::chrono::seconds(30));
         }
 
         // Serial: the views must end with the last bytes written. TCP: with the bytes shown

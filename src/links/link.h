@@ -5,29 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "line_control.h"
+#include "link_target.h"
 #include "open_failure.h"
 
 namespace pv {
 
-// The two kinds of link, as the window holds the one in use and the settings keep it.
-enum LinkKind : uint8_t { kSerialLink = 0, kNetLink = 1 };
-
 // Largest block a single poll hands to the receive views.
 constexpr size_t kPollBufferSize = 1024;
-
-// How a serial port paces its output.
-enum class FlowControl : uint8_t { None, RtsCts, XonXoff };
-
-// What to open: a serial port with its line settings, or an IPv4 address and TCP port. The
-// texts are as typed (8-bit, locale encoding); the link reads them when it opens.
-struct LinkTarget {
-    LinkKind kind = kSerialLink;
-    std::string portName;                  // serial
-    std::string lineSettings;              // serial, such as "115200,n,8,1"
-    FlowControl flow = FlowControl::None;  // serial
-    std::string address;                   // TCP
-    std::string tcpPort;                   // TCP
-};
 
 // How far StartOpen got.
 enum class OpenStep : uint8_t {
@@ -36,15 +21,16 @@ enum class OpenStep : uint8_t {
     Pending,  // still under way: FinishOpen once Fd() turns writable, GiveUpOpen after OpenBound()
 };
 
-// What both link kinds offer. No operation reports an error to the user: the caller learns
+// What every kind of link offers; MakeLink (link_factory.h) makes the one for a target, which
+// it keeps for every open. No operation reports an error to the user: the caller learns
 // whether an open succeeded, why it did not, and whether a poll brought bytes.
 class Link {
   public:
     virtual ~Link() = default;
 
-    // Starts opening `target` (whose kind is this link's) without waiting on the network. A
-    // serial port is opened or refused at once; a connect may stay Pending.
-    virtual OpenStep StartOpen(const LinkTarget& target) = 0;
+    // Starts opening the link's target without waiting on the network. A serial port is
+    // opened or refused at once; a connect may stay Pending. An open link is closed first.
+    virtual OpenStep StartOpen() = 0;
     // A Pending open whose descriptor turned writable: ends it either way.
     virtual OpenStep FinishOpen() { return OpenStep::Failed; }
     // A Pending open that ran out of time: fails it and releases the descriptor.
@@ -72,6 +58,8 @@ class Link {
     // the connection failed, the device went away), until the link is opened again. The
     // descriptor then stays readable for good, so waiting on it would only burn time.
     virtual bool HungUp() const = 0;
+    // The link's line control, for a kind that carries it; nullptr for one that does not.
+    virtual LineControl* Lines() { return nullptr; }
 };
 
 }  // namespace pv

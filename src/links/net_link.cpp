@@ -97,11 +97,8 @@ NetLink::~NetLink() {
 }
 
 bool NetLink::Open(const std::string& ip, const std::string& port) {
-    LinkTarget target;
-    target.kind = kNetLink;
-    target.address = ip;
-    target.tcpPort = port;
-    OpenStep step = StartOpen(target);
+    target_ = NetTarget{ip, port};
+    OpenStep step = StartOpen();
     while (step == OpenStep::Pending) {
         const int error = WaitForConnect(sock_, connectTimeout_);
         if (error == ETIMEDOUT) {
@@ -113,10 +110,10 @@ bool NetLink::Open(const std::string& ip, const std::string& port) {
     return step == OpenStep::Opened;
 }
 
-OpenStep NetLink::StartOpen(const LinkTarget& target) {
+OpenStep NetLink::StartOpen() {
     Close();
     failure_ = OpenFailure{};
-    const std::string& ip = target.address;
+    const std::string& ip = target_.address;
     uint32_t address = ParseNetAddress(ip);
     // inet_addr answers an unreadable text with the broadcast address: only the text that
     // really names it may go on to a connect.
@@ -125,11 +122,11 @@ OpenStep NetLink::StartOpen(const LinkTarget& target) {
         failure_.address = ip;
         return OpenStep::Failed;
     }
-    const std::optional<uint16_t> port = ParseNetPort(target.tcpPort);
+    const std::optional<uint16_t> port = ParseNetPort(target_.tcpPort);
     if (!port) {
         failure_.kind = OpenFailure::Kind::BadPort;
         failure_.address = ip;
-        failure_.portText = target.tcpPort;
+        failure_.portText = target_.tcpPort;
         return OpenStep::Failed;
     }
     address_ = ip;

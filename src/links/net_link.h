@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "link.h"
 
@@ -19,14 +20,16 @@ uint32_t ParseNetAddress(const std::string& text);
 class NetLink : public Link {
   public:
     NetLink() = default;
+    explicit NetLink(NetTarget target) : target_(std::move(target)) {}
     ~NetLink() override;
     NetLink(const NetLink&) = delete;
     NetLink& operator=(const NetLink&) = delete;
 
-    // Connects, blocking the caller up to the connect bound; a refused connection fails at once.
+    // Takes `ip` and `port` as the target and connects, blocking the caller up to the connect
+    // bound; a refused connection fails at once.
     bool Open(const std::string& ip, const std::string& port);
-    // Starts a connect to `target.address`:`target.tcpPort` that the caller sees through.
-    OpenStep StartOpen(const LinkTarget& target) override;
+    // Starts a connect to the target's address and port that the caller sees through.
+    OpenStep StartOpen() override;
     OpenStep FinishOpen() override;
     void GiveUpOpen() override;
     std::chrono::milliseconds OpenBound() const override { return connectTimeout_; }
@@ -46,6 +49,7 @@ class NetLink : public Link {
   private:
     OpenStep Fail(int error);
 
+    NetTarget target_;
     int sock_ = -1;
     bool connecting_ = false;  // sock_ is a connect under way
     bool hungUp_ = false;

@@ -133,9 +133,16 @@ SerialLink::~SerialLink() {
 }
 
 bool SerialLink::Open(const std::string& name, const std::string& settings, FlowControl flow) {
+    target_ = SerialTarget{name, settings, flow};
+    return OpenTarget();
+}
+
+bool SerialLink::OpenTarget() {
     Close();
     failure_ = OpenFailure{};
-    const std::string path = DevicePathFor(name);
+    const std::string& settings = target_.lineSettings;
+    const FlowControl flow = target_.flow;
+    const std::string path = DevicePathFor(target_.portName);
     // A settings text that cannot be read refuses the open before the device is touched, so
     // the port keeps its settings and no one else is kept out of it.
     LineSettingsFault fault;

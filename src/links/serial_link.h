@@ -2,9 +2,11 @@
 
 #include <termios.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link.h"
@@ -18,10 +20,11 @@ std::vector<std::string> DefaultLockDirectories();
 // The most bytes one poll of a serial port takes.
 constexpr size_t kSerialPollMax = kPollBufferSize - 1;
 
-// One serial port driven through termios, opened exclusively.
-class SerialLink : public Link {
+// One serial port driven through termios, opened exclusively. It carries line control.
+class SerialLink : public Link, public LineControl {
   public:
     SerialLink() = default;
+    explicit SerialLink(SerialTarget target) : target_(std::move(target)) {}
     // The end of the program: the port is given back as Close gives it back, except that
     // output still queued for the line goes out first instead of being thrown away.
     ~SerialLink() override;
@@ -30,27 +33,24 @@ class SerialLink : public Link {
     // Looks for other programs' lock files in these directories instead of the default ones.
     explicit SerialLink(std::vector<std::string> lockDirectories);
 
-    // `name` is the port name as typed (8-bit, locale encoding), `settings` the line
-    // settings text such as "115200,n,8,1". A settings text that cannot be read refuses the
-    // open (BadSettings) before the device is opened.
+    // Takes `name` (as typed, 8-bit, locale encoding), `settings` (such as "115200,n,8,1") and
+    // `flow` as the target and opens it. A settings text that cannot be read refuses the open
+    // (BadSettings) before the device is opened.
     bool Open(const std::string& name, const std::string& settings,
               FlowControl flow = FlowControl::None);
-    // Opens `target.portName` with `target.lineSettings` and its flow control; never Pending.
-    OpenStep StartOpen(const LinkTarget& target) override {
-        return Open(target.portName, target.lineSettings, target.flow) ? OpenStep::Opened
-                                                                       : OpenStep::Failed;
-    }
+    // Opens the target's port with its line settings and flow control; never Pending.
+    OpenStep StartOpen() override { return OpenTarget() ? OpenStep::Opened : OpenStep::Failed; }
 
     // The modem lines and the break go through `control` (the system's calls unless a test
     // gives a fake device); it must outlive the link.
     void SetModemControl(ModemControl* control) { modem_ = control; }
-    ModemControl& Modem() const { return *modem_; }
-    // The modem bits of the open port, or -1 when it has none (a pty) or nothing is open.
-    int ModemBits() const { return fd_ >= 0 ? modem_->Get(fd_) : -1; }
-    bool HasModemLines() const { return ModemBits() >= 0; }
-    // Raises or drops DTR or RTS (modem::kDtr, modem::kRts); false when it could not.
-    bool SetOutputLine(int bit, bool on);
-    bool SetBreak(bool on);
+    int ModemBits() const override { return fd_ >= 0 ? modem_->Get(fd_) : -1; }
+    bool SetOutputLine(int bit, bool on) override;
+    bool SetBreak(bool on) override;
+    FlowControl Flow() const override { return target_.flow; }
+    int WaitLineChange() override { return fd_ >= 0 ? modem_->WaitChange(fd_) : EBADF; }
+    void WakeLineWait(pthread_t waiter) override { modem_->Wake(waiter); }
+    LineControl* Lines() override { return this; }
 
     bool IsOpen() const override { return fd_ >= 0; }
     const OpenFailure& LastOpenFailure() const override { return failure_; }
@@ -63,10 +63,12 @@ class SerialLink : public Link {
     bool HungUp() const override { return hungUp_; }
 
   private:
+    bool OpenTarget();
     // Restores the settings found at open (`when` is a tcsetattr action), drops the exclusive
     // flag and closes.
     void GiveBack(int when);
 
+    SerialTarget target_;
     int fd_ = -1;
     ModemControl* modem_ = &SystemModemControl();
     bool hungUp_ = false;

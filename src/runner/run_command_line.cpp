@@ -88,9 +88,8 @@ RunCommandLine ParseRunCommandLine(const QStringList& arguments) {
                             : QStringLiteral("with --tcp only the script is given, not '%1'")
                                   .arg(positional.first()));
         }
-        result.target.kind = kNetLink;
-        result.target.address = target.left(colon).toLocal8Bit().toStdString();
-        result.target.tcpPort = target.mid(colon + 1).toLocal8Bit().toStdString();
+        result.target = NetTarget{target.left(colon).toLocal8Bit().toStdString(),
+                                  target.mid(colon + 1).toLocal8Bit().toStdString()};
         result.linkName = target;
         result.scriptPath = positional[0];
         return result;
@@ -111,9 +110,7 @@ RunCommandLine ParseRunCommandLine(const QStringList& arguments) {
                                    "bits; 1, 1.5 or 2 stop bits)")
                         .arg(positional[1]));
     }
-    result.target.kind = kSerialLink;
-    result.target.portName = positional[0].toLocal8Bit().toStdString();
-    result.target.lineSettings = settings;
+    result.target = SerialTarget{positional[0].toLocal8Bit().toStdString(), settings};
     result.linkName = positional[0] + u' ' + positional[1];
     result.scriptPath = positional[2];
     return result;

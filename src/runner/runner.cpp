@@ -109,9 +109,9 @@ void Runner::OnOpenFailed() {
     }
     const QString reason = OpenFailureText(engine_->LastOpenFailure(), kEnglish);
     // The port or the address, as given: the line settings are no part of the reason.
-    const QString what = options_.target.kind == kNetLink
-                             ? options_.linkName
-                             : QString::fromLocal8Bit(options_.target.portName.c_str());
+    const QString what = KindOf(options_.target) == kSerialLink
+                             ? QString::fromLocal8Bit(TargetName(options_.target).c_str())
+                             : options_.linkName;
     PrintLine(err_, QStringLiteral("portvane-run: cannot open %1:\n%2").arg(what, reason));
     Finish(kExitLink,
            QStringLiteral("cannot open %1: %2").arg(what, QString(reason).replace(u'\n', u' ')));
@@ -129,9 +129,9 @@ void Runner::OnHungUp() {
     if (state_ != State::Running && state_ != State::Waiting && state_ != State::Expecting) {
         return;
     }
-    const QString lost = options_.target.kind == kNetLink
-                             ? QStringLiteral("the link was lost: the peer closed the connection")
-                             : QStringLiteral("the link was lost: the device went away");
+    const QString lost = KindOf(options_.target) == kSerialLink
+                             ? QStringLiteral("the link was lost: the device went away")
+                             : QStringLiteral("the link was lost: the peer closed the connection");
     if (pc_ < script_.steps.size()) {
         StepResult r = ResultFor(script_.steps[pc_]);
         r.elapsedMs = MsBetween(stepStart_, Clock::now());

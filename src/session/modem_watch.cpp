@@ -11,24 +11,24 @@ ModemWatch::~ModemWatch() {
     Stop();
 }
 
-void ModemWatch::Start(ModemControl& control, int fd) {
+void ModemWatch::Start(LineControl& lines) {
     Stop();
     stop_ = false;
     done_ = false;
-    control_ = &control;
-    thread_ = std::thread([this, c = &control, fd] { Run(c, fd); });
+    lines_ = &lines;
+    thread_ = std::thread([this, l = &lines] { Run(l); });
 }
 
-void ModemWatch::Run(ModemControl* control, int fd) {
+void ModemWatch::Run(LineControl* lines) {
     while (!stop_) {
-        const int result = control->WaitChange(fd);
+        const int result = lines->WaitLineChange();
         if (stop_) {
             break;
         }
         if (result == EINTR) {
             continue;
         }
-        const int bits = result == 0 ? control->Get(fd) : -1;
+        const int bits = result == 0 ? lines->ModemBits() : -1;
         if (bits < 0) {
             break;  // the device went away or has no lines to wait on
         }
@@ -47,7 +47,7 @@ void ModemWatch::Stop() {
     // A wake that comes just before the thread enters its wait is lost, so wake until it ends.
     std::unique_lock<std::mutex> lock(mutex_);
     while (!done_) {
-        control_->Wake(thread_.native_handle());
+        lines_->WakeLineWait(thread_.native_handle());
         ended_.wait_for(lock, std::chrono::milliseconds(5));
     }
     lock.unlock();

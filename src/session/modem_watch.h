@@ -7,11 +7,11 @@
 #include <mutex>
 #include <thread>
 
-#include "links/modem_control.h"
+#include "links/line_control.h"
 
 namespace pv {
 
-// Follows a port's input lines on a thread of its own, which sleeps in the system's
+// Follows a link's input lines on a thread of its own, which sleeps in the link's
 // wait-for-change call: nothing wakes while the lines stay as they are. changed() comes on the
 // watch's own thread (queued), with the bits read after each change.
 class ModemWatch : public QObject {
@@ -20,9 +20,9 @@ class ModemWatch : public QObject {
     explicit ModemWatch(QObject* parent = nullptr);
     ~ModemWatch() override;
 
-    // Starts following `fd` through `control`; a watch already running is stopped first.
-    void Start(ModemControl& control, int fd);
-    // Ends the wait and the thread; harmless when not running. Call before closing the fd.
+    // Starts following the lines of `lines`; a watch already running is stopped first.
+    void Start(LineControl& lines);
+    // Ends the wait and the thread; harmless when not running. Call before closing the link.
     void Stop();
     bool IsRunning() const { return thread_.joinable(); }
 
@@ -30,9 +30,9 @@ class ModemWatch : public QObject {
     void changed(int bits);
 
   private:
-    void Run(ModemControl* control, int fd);
+    void Run(LineControl* lines);
 
-    ModemControl* control_ = nullptr;
+    LineControl* lines_ = nullptr;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;

@@ -18,7 +18,7 @@ SessionEngine::SessionEngine(QObject* parent)
                 static_cast<size_t>(frame.size()));
       }),
       fileSend_({[this](const uint8_t* data, size_t length) { return Write(data, length); },
-                 [this] { WaitUntilSent(ActiveLink().Fd()); }}) {
+                 [this] { WaitUntilSent(link_ ? link_->Fd() : -1); }}) {
     timer_ = new QTimer(this);
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(1);
@@ -52,24 +52,26 @@ SessionEngine::~SessionEngine() {
     StopModemLines();
 }
 
-Link& SessionEngine::ActiveLink() {
-    if (kind_ == kNetLink) {
-        return net_;
-    }
-    return serial_;
-}
-
 void SessionEngine::Open(const LinkTarget& target) {
     Close();
     target_ = target;
-    kind_ = target.kind;
+    {
+        std::lock_guard<std::mutex> lock(writeMutex_);
+        link_ = makeLink_(target_);
+    }
     StartAttempt();
+}
+
+void SessionEngine::DropLink() {
+    // Not while a write is under way on another thread.
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    link_.reset();
 }
 
 void SessionEngine::StartAttempt() {
     opening_ = true;
-    Link& link = ActiveLink();
-    const OpenStep step = link.StartOpen(target_);
+    Link& link = *link_;
+    const OpenStep step = link.StartOpen();
     if (step != OpenStep::Pending) {
         EndOpen(step);
         return;
@@ -81,14 +83,14 @@ void SessionEngine::StartAttempt() {
 }
 
 void SessionEngine::OnConnectReady() {
-    const OpenStep step = ActiveLink().FinishOpen();
+    const OpenStep step = link_->FinishOpen();
     if (step != OpenStep::Pending) {
         EndOpen(step);
     }
 }
 
 void SessionEngine::OnConnectTimeout() {
-    ActiveLink().GiveUpOpen();
+    link_->GiveUpOpen();
     EndOpen(OpenStep::Failed);
 }
 
@@ -104,11 +106,12 @@ void SessionEngine::StopConnect() {
 void SessionEngine::EndOpen(OpenStep step) {
     StopConnect();
     opening_ = false;
+    failure_ = link_->LastOpenFailure();
     if (step == OpenStep::Opened) {
         open_ = true;
         // A frame still open when the link went is never finished by what comes now.
         recv_.ForgetFrame();
-        gate_->Start(ActiveLink().Fd());
+        gate_->Start(link_->Fd());
         StartModemLines();
         if (reconnecting_) {
             reconnecting_ = false;
@@ -121,11 +124,11 @@ void SessionEngine::EndOpen(OpenStep step) {
         emit opened();
     } else if (reconnecting_) {
         // Not there yet (gone, or its permission not yet set): try again later.
-        ActiveLink().Close();
+        link_->Close();
         retry_->start();
     } else {
-        ActiveLink().Close();
-        emit openFailed(ActiveLink().LastOpenFailure());
+        DropLink();
+        emit openFailed(failure_);
     }
 }
 
@@ -135,7 +138,10 @@ void SessionEngine::CancelOpen() {
     }
     StopConnect();
     opening_ = false;
-    ActiveLink().Close();
+    link_->Close();
+    if (!open_) {
+        DropLink();
+    }
 }
 
 void SessionEngine::Close() {
@@ -147,13 +153,16 @@ void SessionEngine::Close() {
     gate_->Stop();
     open_ = false;
     StopModemLines();
-    ActiveLink().Close();
+    if (link_) {
+        link_->Close();
+        DropLink();
+    }
     recv_.FinishText();
 }
 
 void SessionEngine::SetAutoReconnect(bool on) {
     autoReconnect_ = on;
-    if (on && open_ && !reconnecting_ && ActiveLink().HungUp()) {
+    if (on && open_ && !reconnecting_ && link_->HungUp()) {
         LoseLink();  // hung up before it was turned on
     } else if (!on && reconnecting_) {
         // The link stays lost, as a hung-up one stays without reconnecting.
@@ -170,7 +179,7 @@ void SessionEngine::LoseLink() {
     StopModemLines();
     // Released at once, so that an adapter plugged in again gets its old name and no lock
     // stands in the way.
-    ActiveLink().Close();
+    link_->Close();
     recv_.FinishText();
     reconnecting_ = true;
     log_.Note("-- link lost");
@@ -185,9 +194,10 @@ void SessionEngine::OnRetry() {
 }
 
 void SessionEngine::StartModemLines() {
-    modemBits_ = kind_ == kSerialLink ? serial_.ModemBits() : -1;
+    LineControl* lines = Lines();
+    modemBits_ = lines ? lines->ModemBits() : -1;
     if (modemBits_ >= 0) {
-        modemWatch_.Start(serial_.Modem(), serial_.Fd());
+        modemWatch_.Start(*lines);
     }
     emit modemLinesChanged(modemBits_);
 }
@@ -196,7 +206,7 @@ void SessionEngine::StopModemLines() {
     modemWatch_.Stop();
     if (breakEnd_->isActive()) {
         breakEnd_->stop();
-        serial_.SetBreak(false);
+        EndBreak();
     }
     if (modemBits_ >= 0) {
         modemBits_ = -1;
@@ -205,10 +215,11 @@ void SessionEngine::StopModemLines() {
 }
 
 bool SessionEngine::SetOutputLine(int bit, bool on) {
-    if (!HasModemLines() || !serial_.SetOutputLine(bit, on)) {
+    LineControl* lines = Lines();
+    if (!HasModemLines() || !lines || !lines->SetOutputLine(bit, on)) {
         return false;
     }
-    const int bits = serial_.ModemBits();
+    const int bits = lines->ModemBits();
     if (bits >= 0) {
         modemBits_ = bits;
         emit modemLinesChanged(bits);
@@ -217,7 +228,8 @@ bool SessionEngine::SetOutputLine(int bit, bool on) {
 }
 
 bool SessionEngine::SendBreak() {
-    if (!HasModemLines() || breakEnd_->isActive() || !serial_.SetBreak(true)) {
+    LineControl* lines = Lines();
+    if (!HasModemLines() || !lines || breakEnd_->isActive() || !lines->SetBreak(true)) {
         return false;
     }
     breakEnd_->start();
@@ -229,7 +241,9 @@ bool SessionEngine::IsBreaking() const {
 }
 
 void SessionEngine::EndBreak() {
-    serial_.SetBreak(false);
+    if (LineControl* lines = Lines()) {
+        lines->SetBreak(false);
+    }
 }
 
 void SessionEngine::ResetByteCounts() {
@@ -239,10 +253,10 @@ void SessionEngine::ResetByteCounts() {
 
 size_t SessionEngine::Write(const uint8_t* data, size_t length) {
     std::lock_guard<std::mutex> lock(writeMutex_);
-    Link& link = ActiveLink();
-    if (!link.IsOpen()) {
+    if (!link_ || !link_->IsOpen()) {
         return 0;
     }
+    Link& link = *link_;
     // Logged before it goes, so that it stands before any reply; a block cut short says so.
     log_.Sent(data, length);
     const size_t written = link.Write(data, length);
@@ -257,8 +271,11 @@ size_t SessionEngine::Write(const uint8_t* data, size_t length) {
 }
 
 bool SessionEngine::ReadPort() {
+    if (!link_) {
+        return false;
+    }
     uint8_t buffer[kPollBufferSize];
-    const size_t n = ActiveLink().Poll(buffer);
+    const size_t n = link_->Poll(buffer);
     if (n == 0) {
         return false;
     }
@@ -285,7 +302,7 @@ void SessionEngine::Tick() {
         recv_.Trim();
         // An empty poll changed nothing, so the event loop this returns to serves as well.
         QCoreApplication::processEvents();
-    } else if (open_ && ActiveLink().HungUp()) {
+    } else if (open_ && link_ && link_->HungUp()) {
         if (autoReconnect_) {
             LoseLink();
             return;

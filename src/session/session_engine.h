@@ -6,11 +6,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "links/link.h"
-#include "links/net_link.h"
-#include "links/serial_link.h"
+#include "links/link_factory.h"
 #include "session/file_sender.h"
 #include "session/modem_watch.h"
 #include "session/repeat_sender.h"
@@ -46,10 +46,18 @@ class SessionEngine : public QObject {
     bool IsReconnecting() const { return reconnecting_; }
     bool IsOpening() const { return opening_; }
     // The kind of the last target opened; the serial link before any.
-    LinkKind Kind() const { return kind_; }
+    LinkKind Kind() const { return KindOf(target_); }
     const LinkTarget& Target() const { return target_; }
-    Link& ActiveLink();
-    const OpenFailure& LastOpenFailure() { return ActiveLink().LastOpenFailure(); }
+    // The one link, made for the target at each open and kept until Close (through a lost
+    // link's reconnecting too); nullptr while closed.
+    Link* CurrentLink() { return link_.get(); }
+    const Link* CurrentLink() const { return link_.get(); }
+    // The link's line control, when its kind carries it; nullptr otherwise and while closed.
+    LineControl* Lines() { return link_ ? link_->Lines() : nullptr; }
+    // Why the last open failed; kind None after a successful one.
+    const OpenFailure& LastOpenFailure() const { return failure_; }
+    // Makes the links of the following opens in place of MakeLink (for tests).
+    void SetLinkMaker(LinkMaker maker) { makeLink_ = std::move(maker); }
 
     // Sends every byte on the open link, logged and counted. Sends nothing while closed. Any
     // thread may call it: each block goes out whole, in the order its TX line is logged.
@@ -68,8 +76,6 @@ class SessionEngine : public QObject {
     // Timed sends on threads of their own, writing through Write(); Close() stops both.
     RepeatSender& Repeat() { return repeat_; }
     FileSender& FileSend() { return fileSend_; }
-    SerialLink& Serial() { return serial_; }
-    NetLink& Net() { return net_; }
 
     // Bytes received and sent since the last open (or reset).
     uint64_t BytesReceived() const { return bytesReceived_; }
@@ -83,8 +89,8 @@ class SessionEngine : public QObject {
     bool AutoReconnect() const { return autoReconnect_; }
     static constexpr int kRetryIntervalMs = 500;
 
-    // The open serial port's modem bits (modem::k*), or -1 when it has none (a pty, a TCP link,
-    // nothing open). Followed on a thread of its own while open.
+    // The open link's modem bits (modem::k*), or -1 when it has none (a pty, a link without
+    // line control, nothing open). Followed on a thread of its own while open.
     int ModemBits() const { return modemBits_; }
     bool HasModemLines() const { return modemBits_ >= 0; }
     // Raises or drops DTR or RTS; false when the link has no such line.
@@ -120,11 +126,12 @@ class SessionEngine : public QObject {
     void StartModemLines();
     void StopModemLines();
     void EndBreak();
+    void DropLink();
 
-    SerialLink serial_;
-    NetLink net_;
-    LinkKind kind_ = kSerialLink;
+    LinkMaker makeLink_ = MakeLink;
+    std::unique_ptr<Link> link_;
     LinkTarget target_;
+    OpenFailure failure_;
     bool open_ = false;
     bool opening_ = false;
     QTimer* timer_ = nullptr;

@@ -150,15 +150,11 @@ FlowControl LinePanel::Flow() const {
 }
 
 QString LinePanel::LinkName() const {
-    const LinkTarget& t = engine_.Target();
-    if (t.kind == kNetLink) {
-        return QString::fromLocal8Bit(t.address + ":" + t.tcpPort);
-    }
     // Short for a device (ttyUSB0, pts/3), whole for any other path: only the last part of a
     // pty's path would read as a bare number.
-    const QString port = QString::fromLocal8Bit(t.portName);
+    const QString name = QString::fromLocal8Bit(TargetName(engine_.Target()));
     const QLatin1String dev("/dev/");
-    return port.startsWith(dev) ? port.mid(dev.size()) : port;
+    return name.startsWith(dev) ? name.mid(dev.size()) : name;
 }
 
 void LinePanel::OnOpened() {
@@ -185,8 +181,8 @@ void LinePanel::Refresh() {
         clockLabel->hide();
     } else {
         QString text = LinkName();
-        if (engine_.Kind() == kSerialLink) {
-            text += QLatin1Char(' ') + QString::fromLocal8Bit(engine_.Target().lineSettings);
+        if (const auto* serial = std::get_if<SerialTarget>(&engine_.Target())) {
+            text += QLatin1Char(' ') + QString::fromLocal8Bit(serial->lineSettings);
         }
         linkLabel->setText(text);
         SetClock(Duration(openFor_.elapsed()));
@@ -274,10 +270,11 @@ void LinePanel::UpdateItems() {
         a->setToolTip(why);
         a->setStatusTip(why);
     }
-    const bool netOpen = engine_.IsOpen() && engine_.Kind() == kNetLink;
-    flowMenu->setEnabled(!netOpen);
+    // Flow control is the line control's, applied at the next open.
+    const bool noLineControl = engine_.IsOpen() && !engine_.Lines();
+    flowMenu->setEnabled(!noLineControl);
     flowMenu->menuAction()->setToolTip(t.strFlowAtOpen[language_]);
-    flowMenu->menuAction()->setStatusTip(netOpen ? t.strFlowAtOpen[language_] : QString());
+    flowMenu->menuAction()->setStatusTip(noLineControl ? t.strFlowAtOpen[language_] : QString());
 }
 
 void LinePanel::Retranslate(int index) {

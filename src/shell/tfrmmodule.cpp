@@ -207,14 +207,12 @@ void TfrmModule::ShowBox(const QString& caption, const QString& text, const QStr
 
 void TfrmModule::OpenPort() {
     Recv.ResetCounters();
-    LinkTarget target;
-    target.kind = static_cast<LinkKind>(PortType);
-    target.portName = ComPortName.toLocal8Bit().toStdString();
-    target.lineSettings = ComBaudRate.toLocal8Bit().toStdString();
-    target.address = NetIP.toLocal8Bit().toStdString();
-    target.tcpPort = NetPort.toLocal8Bit().toStdString();
-    target.flow = linePanel->Flow();
-    Session.Open(target);
+    const auto local = [](const QString& text) { return text.toLocal8Bit().toStdString(); };
+    if (PortType == kSerialLink) {
+        Session.Open(SerialTarget{local(ComPortName), local(ComBaudRate), linePanel->Flow()});
+    } else {
+        Session.Open(NetTarget{local(NetIP), local(NetPort)});
+    }
 }
 
 void TfrmModule::ClosePort() {

@@ -9,8 +9,6 @@
 #include "app/settings_store.h"
 #include "lang/languages.h"
 #include "links/link.h"
-#include "links/net_link.h"
-#include "links/serial_link.h"
 #include "log_dialog.h"
 #include "session/session_engine.h"
 #include "views/poll_gate.h"
@@ -158,8 +156,6 @@ class TfrmModule : public QMainWindow {
     // A press of the Open button is connecting: the button then cancels.
     bool Opening() const { return opening_; }
 
-    SerialLink& Serial() { return Session.Serial(); }
-    NetLink& Net() { return Session.Net(); }
     // The dialog that asks for the log file; tests answer in the user's place.
     void SetLogDialog(LogDialog dialog) { logDialog_ = std::move(dialog); }
 

@@ -112,7 +112,7 @@ class SerialLinkPty : public ::testing::Test {
 
     // A link that looks for lock files in the test's own folder only, out of the way of the
     // machine's real lock directories.
-    pv::SerialLink NewLink() { return pv::SerialLink({lockDir_.Path()}); }
+    pv::SerialLink NewLink() { return pv::SerialLink(std::vector<std::string>{lockDir_.Path()}); }
 
     void SetSpeed(speed_t speed) {
         termios t{};
@@ -234,7 +234,7 @@ TEST_F(SerialLinkPty, LockFilesOfLiveProcessesRefuse) {
 
     // Every lock directory is searched.
     TempDir other;
-    pv::SerialLink searching({other.Path(), lockDir_.Path()});
+    pv::SerialLink searching(std::vector<std::string>{other.Path(), lockDir_.Path()});
     lockDir_.File(LockName(), std::to_string(parent));
     EXPECT_FALSE(searching.Open(pty_.SlavePath(), "9600,n,8,1"));
 }

@@ -18,18 +18,20 @@ RunCommandLine Parse(std::initializer_list<const char*> args) {
 TEST(RunCommandLineTest, SerialAndTcpLinks) {
     const RunCommandLine serial = Parse({"ttyUSB0", "9600,e,8,1", "t.pvs", "--junit", "r.xml"});
     ASSERT_EQ(serial.action, RunCommandLine::Action::Run) << serial.text.toStdString();
-    EXPECT_EQ(serial.target.kind, kSerialLink);
-    EXPECT_EQ(serial.target.portName, "ttyUSB0");
-    EXPECT_EQ(serial.target.lineSettings, "9600,e,8,1");
+    const auto* port = std::get_if<pv::SerialTarget>(&serial.target);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->portName, "ttyUSB0");
+    EXPECT_EQ(port->lineSettings, "9600,e,8,1");
     EXPECT_EQ(serial.scriptPath, QStringLiteral("t.pvs"));
     EXPECT_EQ(serial.junitPath, QStringLiteral("r.xml"));
     EXPECT_EQ(serial.linkName, QStringLiteral("ttyUSB0 9600,e,8,1"));
 
     const RunCommandLine tcp = Parse({"--tcp", "127.0.0.1:5000", "--transcript=t.txt", "t.pvs"});
     ASSERT_EQ(tcp.action, RunCommandLine::Action::Run) << tcp.text.toStdString();
-    EXPECT_EQ(tcp.target.kind, kNetLink);
-    EXPECT_EQ(tcp.target.address, "127.0.0.1");
-    EXPECT_EQ(tcp.target.tcpPort, "5000");
+    const auto* peer = std::get_if<pv::NetTarget>(&tcp.target);
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(peer->address, "127.0.0.1");
+    EXPECT_EQ(peer->tcpPort, "5000");
     EXPECT_EQ(tcp.transcriptPath, QStringLiteral("t.txt"));
 }
 

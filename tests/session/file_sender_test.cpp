@@ -70,10 +70,7 @@ TEST(FilePacer, PausesFallAfterCountsAndLineEnds) {
 class FileSend : public ::testing::Test {
   protected:
     void SetUp() override {
-        pv::LinkTarget t;
-        t.portName = pty.SlavePath();
-        t.lineSettings = "115200,n,8,1";
-        e.Open(t);
+        e.Open(pv::SerialTarget{pty.SlavePath(), "115200,n,8,1"});
         ASSERT_TRUE(e.IsOpen());
     }
 

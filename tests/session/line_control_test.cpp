@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "links/modem_control.h"
+#include "links/serial_link.h"
 #include "session/session_engine.h"
+#include "support/engine_link.h"
 #include "support/loopback_server.h"
 #include "support/pty_pair.h"
 #include "support/socat_pty.h"
@@ -88,12 +90,9 @@ class FakeModem : public pv::ModemControl {
     std::vector<bool> breaks_;
 };
 
-pv::LinkTarget SerialTarget(const std::string& path, const std::string& settings = "115200,n,8,1") {
-    pv::LinkTarget t;
-    t.kind = pv::kSerialLink;
-    t.portName = path;
-    t.lineSettings = settings;
-    return t;
+pv::SerialTarget SerialTarget(const std::string& path,
+                              const std::string& settings = "115200,n,8,1") {
+    return pv::SerialTarget{path, settings};
 }
 
 // The lines as found at open, each input line followed as it moves, DTR and RTS set and the
@@ -102,7 +101,8 @@ TEST(LineControl, ModemLinesFollowTheDeviceAndOutputsReachIt) {
     pvtest::PtyPair pty;
     FakeModem fake;
     SessionEngine e;
-    e.Serial().SetModemControl(&fake);
+    e.SetLinkMaker(
+        pvtest::Tuned<pv::SerialLink>([&fake](pv::SerialLink& l) { l.SetModemControl(&fake); }));
     QSignalSpy lines(&e, &SessionEngine::modemLinesChanged);
     e.Open(SerialTarget(pty.SlavePath()));
     ASSERT_TRUE(e.IsOpen());
@@ -157,10 +157,12 @@ TEST(LineControl, FlowControlIsAppliedAtOpen) {
     for (const auto& c : cases) {
         pvtest::PtyPair pty;
         SessionEngine e;
-        pv::LinkTarget t = SerialTarget(pty.SlavePath());
+        pv::SerialTarget t = SerialTarget(pty.SlavePath());
         t.flow = c.flow;
         e.Open(t);
         ASSERT_TRUE(e.IsOpen());
+        ASSERT_NE(e.Lines(), nullptr);
+        EXPECT_EQ(e.Lines()->Flow(), c.flow);
         termios tio{};
         ASSERT_EQ(tcgetattr(pty.SlaveFd(), &tio), 0);
         EXPECT_EQ((tio.c_cflag & CRTSCTS) != 0, c.rtsCts) << static_cast<int>(c.flow);
@@ -237,15 +239,15 @@ TEST(LineControl, ReconnectsWhenTheDeviceReturns) {
         PV_TRY_VERIFY(lost.count() == 1);
         EXPECT_TRUE(e.IsReconnecting());
         EXPECT_TRUE(e.IsOpen());
-        EXPECT_FALSE(e.Serial().IsOpen());  // released at once
-        EXPECT_EQ(e.Serial().Fd(), -1);
+        EXPECT_FALSE(pvtest::LinkOpen(e));  // released at once
+        EXPECT_EQ(pvtest::LinkFd(e), -1);
 
         ASSERT_TRUE(device.Start());
         PV_TRY_VERIFY(back.count() == 1);
         EXPECT_FALSE(e.IsReconnecting());
         EXPECT_EQ(opened.count(), 1);  // a return, not a new open
         termios t{};
-        ASSERT_EQ(tcgetattr(e.Serial().Fd(), &t), 0);
+        ASSERT_EQ(tcgetattr(pvtest::LinkFd(e), &t), 0);
         EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
         EXPECT_TRUE(t.c_cflag & CSTOPB);
 
@@ -278,19 +280,19 @@ TEST(LineControl, CloseStopsWaitingAndOffKeepsTodaysBehaviour) {
     e.Open(SerialTarget(device.DevicePath()));
     device.Stop();
     PV_TRY_VERIFY(hung.count() == 1);
-    EXPECT_TRUE(e.Serial().IsOpen());
+    EXPECT_TRUE(pvtest::LinkOpen(e));
     EXPECT_EQ(lost.count(), 0);
 
     // Turned on afterwards, it lets go and waits; Close ends the wait.
     e.SetAutoReconnect(true);
     EXPECT_TRUE(e.IsReconnecting());
-    EXPECT_FALSE(e.Serial().IsOpen());
+    EXPECT_FALSE(pvtest::LinkOpen(e));
     e.Close();
     EXPECT_FALSE(e.IsReconnecting());
     QSignalSpy back(&e, &SessionEngine::reconnected);
     ASSERT_TRUE(device.Start());
     EXPECT_FALSE(back.wait(3 * SessionEngine::kRetryIntervalMs));
-    EXPECT_FALSE(e.Serial().IsOpen());
+    EXPECT_FALSE(pvtest::LinkOpen(e));
 }
 
 // The peer closes a TCP link: the engine connects again to the same address.
@@ -301,11 +303,7 @@ TEST(LineControl, TcpReconnectsToTheSameAddress) {
     QSignalSpy opened(&e, &SessionEngine::opened);
     QSignalSpy lost(&e, &SessionEngine::reconnecting);
     QSignalSpy back(&e, &SessionEngine::reconnected);
-    pv::LinkTarget t;
-    t.kind = pv::kNetLink;
-    t.address = "127.0.0.1";
-    t.tcpPort = server.PortText();
-    e.Open(t);
+    e.Open(pv::NetTarget{"127.0.0.1", server.PortText()});
     PV_TRY_VERIFY(opened.count() == 1);
     ASSERT_TRUE(server.Accept());
     ASSERT_TRUE(server.Send("hi"));

@@ -106,10 +106,7 @@ TEST(RepeatSender, UntilStoppedEndsOnStop) {
 TEST(RepeatSender, ClosingTheLinkStopsIt) {
     pvtest::PtyPair pty;
     pv::SessionEngine e;
-    pv::LinkTarget t;
-    t.portName = pty.SlavePath();
-    t.lineSettings = "115200,n,8,1";
-    e.Open(t);
+    e.Open(pv::SerialTarget{pty.SlavePath(), "115200,n,8,1"});
     ASSERT_TRUE(e.IsOpen());
     QSignalSpy finished(&e.Repeat(), &RepeatSender::finished);
     e.Repeat().Start("AB\r", 10ms, 0);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "links/net_link.h"
 #include "session/session_engine.h"
+#include "support/engine_link.h"
 #include "support/fd_read.h"
 #include "support/loopback_server.h"
 #include "support/pty_pair.h"
@@ -22,19 +24,11 @@ using pv::OpenFailure;
 using pv::SessionEngine;
 
 LinkTarget SerialTarget(const std::string& path) {
-    LinkTarget t;
-    t.kind = pv::kSerialLink;
-    t.portName = path;
-    t.lineSettings = "115200,n,8,1";
-    return t;
+    return pv::SerialTarget{path, "115200,n,8,1"};
 }
 
 LinkTarget NetTarget(const std::string& address, const std::string& port) {
-    LinkTarget t;
-    t.kind = pv::kNetLink;
-    t.address = address;
-    t.tcpPort = port;
-    return t;
+    return pv::NetTarget{address, port};
 }
 
 QByteArray Joined(const QSignalSpy& spy) {
@@ -119,7 +113,7 @@ TEST(SessionEngine, ConnectNeverBlocksAndCanBeCancelled) {
     EXPECT_FALSE(e.IsOpen());
     EXPECT_EQ(pvtest::OpenDescriptorCount(), before);
 
-    e.Net().SetConnectTimeout(300ms);
+    e.SetLinkMaker(pvtest::Tuned<pv::NetLink>([](pv::NetLink& l) { l.SetConnectTimeout(300ms); }));
     e.Open(NetTarget("127.0.0.1", silent.PortText()));
     PV_TRY_VERIFY(failed.count() == 1);
     EXPECT_EQ(e.LastOpenFailure().kind, OpenFailure::Kind::NoAnswer);

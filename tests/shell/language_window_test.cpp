@@ -176,13 +176,13 @@ TEST_F(LanguageWindow, SwitchWhileALinkIsOpen) {
         ExpectLanguage(l);
         EXPECT_EQ(w->OpenTag(), 1);
         EXPECT_EQ(w->PortOpened, 1);
-        EXPECT_TRUE(w->Serial().IsOpen());
+        EXPECT_TRUE(pvtest::LinkOpen(w->Session));
         EXPECT_TRUE(w->PortPoll->IsOn());
     }
     EXPECT_EQ(w->btnOpen->text(), QString::fromUtf16(u"關閉通訊阜"));
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 0);
-    EXPECT_FALSE(w->Serial().IsOpen());
+    EXPECT_FALSE(pvtest::LinkOpen(w->Session));
     EXPECT_EQ(w->btnOpen->text(), QString::fromUtf16(u"開啟通訊阜"));
 }
 

@@ -231,7 +231,7 @@ TEST_F(LogWindow, AFailedWriteStopsTheLogAndNothingElse) {
     EXPECT_FALSE(w->PortLog.IsOn());
     // The link, the views and the poll carry on while the box is open.
     EXPECT_EQ(w->OpenTag(), 1);
-    EXPECT_TRUE(w->Serial().IsOpen());
+    EXPECT_TRUE(pvtest::LinkOpen(w->Session));
     EXPECT_TRUE(w->PortPoll->IsOn());
     Receive("after");
     EXPECT_TRUE(pvtest::Shown(w->moRecv).endsWith("beforeafter"));

@@ -21,6 +21,7 @@
 #include <future>
 #include <iostream>
 
+#include "links/net_link.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
@@ -87,7 +88,7 @@ class NetWindow : public pvtest::WindowTest {
         QTest::mouseClick(w->btnOpen, Qt::LeftButton);
         // The connect ends on the event loop, not inside the click.
         PV_TRY_VERIFY(w->OpenTag() == 1);
-        ASSERT_TRUE(w->Net().IsOpen());
+        ASSERT_TRUE(pvtest::LinkOpen(w->Session));
         ASSERT_TRUE(server.Accept());
     }
     pvtest::BoxSeen ClickOpenExpectingBox() {
@@ -96,7 +97,7 @@ class NetWindow : public pvtest::WindowTest {
     void ExpectClosedLook(const std::string& what) {
         EXPECT_EQ(w->OpenTag(), 0) << what;
         EXPECT_EQ(w->PortOpened, 0) << what;
-        EXPECT_FALSE(w->Net().IsOpen()) << what;
+        EXPECT_FALSE(pvtest::LinkOpen(w->Session)) << what;
         EXPECT_EQ(w->btnOpen->text(), "Open Communication Port") << what;
         EXPECT_TRUE(w->pcPort->isEnabled()) << what;
         EXPECT_EQ(w->pcPort->currentWidget(), w->tsNet) << what;
@@ -126,7 +127,7 @@ TEST_F(NetWindow, OpenShowsSendsTypesAndCloses) {
 
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 0);
-    EXPECT_FALSE(w->Net().IsOpen());
+    EXPECT_FALSE(pvtest::LinkOpen(w->Session));
     EXPECT_TRUE(SeesEof(server.ClientFd(), 5000ms));
     EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
 }
@@ -154,7 +155,8 @@ TEST_F(NetWindow, BadTargetsGiveTheBoxAndChangeNothing) {
         {"127.0.0.1", "70000", badPort.arg("70000")},
         {"127.0.0.1", "65536", badPort.arg("65536")},
     };
-    w->Net().SetConnectTimeout(std::chrono::hours(1));
+    w->Session.SetLinkMaker(pvtest::Tuned<pv::NetLink>(
+        [](pv::NetLink& l) { l.SetConnectTimeout(std::chrono::hours(1)); }));
     for (const Case& c : cases) {
         const std::string what = std::string(c.ip) + ":" + c.port.toStdString();
         Target(QString::fromLatin1(c.ip), c.port);
@@ -189,7 +191,8 @@ TEST_F(NetWindow, PeerThatNeverAnswersGivesTheBoxAndLeaksNothing) {
     ASSERT_TRUE(ClickOpenExpectingBox().shown);
 
     pvtest::SilentListener silent;
-    w->Net().SetConnectTimeout(300ms);
+    w->Session.SetLinkMaker(
+        pvtest::Tuned<pv::NetLink>([](pv::NetLink& l) { l.SetConnectTimeout(300ms); }));
     Target(QStringLiteral("127.0.0.1"), QString::fromStdString(silent.PortText()));
     const int before = pvtest::OpenDescriptorCount();
     pvtest::BoxSeen box = ClickOpenExpectingBox();
@@ -223,7 +226,7 @@ TEST_F(NetWindow, PeerGoneKeepsTheWindowOpenAndQuiet) {
         // The first send after a close is answered with a reset; the ones after it meet a
         // dead socket, where a plain send would raise SIGPIPE.
         QTest::mouseClick(w->btnSend, Qt::LeftButton);
-        pollfd p{w->Net().Fd(), POLLOUT, 0};
+        pollfd p{pvtest::LinkFd(w->Session), POLLOUT, 0};
         PV_TRY_VERIFY(::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)));
         QTest::mouseClick(w->btnSend, Qt::LeftButton);
         QTest::mouseClick(w->btnSendHex, Qt::LeftButton);
@@ -234,14 +237,14 @@ TEST_F(NetWindow, PeerGoneKeepsTheWindowOpenAndQuiet) {
         EXPECT_EQ(w->OpenTag(), 1);
         EXPECT_EQ(w->PortOpened, 1);
         EXPECT_EQ(w->btnOpen->text(), "Close Communication Port");
-        EXPECT_TRUE(w->Net().IsOpen());
+        EXPECT_TRUE(pvtest::LinkOpen(w->Session));
         // The views keep their text across a close: the reset added nothing to the "bye".
         EXPECT_EQ(pvtest::Shown(w->moRecv), "bye\n");
         EXPECT_EQ(pvtest::Shown(w->moRecvHex), "62 79 65 \n");
 
         QTest::mouseClick(w->btnOpen, Qt::LeftButton);
         EXPECT_EQ(w->OpenTag(), 0);
-        EXPECT_FALSE(w->Net().IsOpen());
+        EXPECT_FALSE(pvtest::LinkOpen(w->Session));
     }
 }
 
@@ -252,7 +255,7 @@ TEST_F(NetWindow, FloodLeavesTheWindowResponsiveAndMemoryFlat) {
     constexpr size_t kFlood = 50u * 1024 * 1024;
     pvtest::LoopbackServer server;
     OpenOn(server);
-    const int ours = w->Net().Fd();
+    const int ours = pvtest::LinkFd(w->Session);
     const int peer = server.ClientFd();
     const long rssBefore = pvtest::RssKiB();
 
@@ -308,7 +311,7 @@ TEST_F(NetWindow, FloodLeavesTheWindowResponsiveAndMemoryFlat) {
 
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 0);
-    EXPECT_FALSE(w->Net().IsOpen());
+    EXPECT_FALSE(pvtest::LinkOpen(w->Session));
     // Closing with unread data resets the connection, which ends the flood.
     ASSERT_EQ(flood.wait_for(10s), std::future_status::ready);
     EXPECT_FALSE(flood.get());  // it ended on the reset, not on its bound
@@ -325,7 +328,7 @@ TEST_F(NetWindow, ATickShowsAtMost1024Bytes) {
         block[i] = static_cast<char>('A' + i % 26);
     }
     ASSERT_TRUE(server.Send(block));
-    const int fd = w->Net().Fd();
+    const int fd = pvtest::LinkFd(w->Session);
     PV_TRY_VERIFY(pvtest::BytesWaiting(fd) == 3000);
 
     for (int expected : {1024, 2048, 3000}) {

@@ -36,7 +36,7 @@ class OpenWindow : public ReadyWindow {
     }
 
     // Bytes waiting in the window's serial port for its next poll.
-    int Waiting() { return BytesWaiting(w->Serial().Fd()); }
+    int Waiting() { return BytesWaiting(pvtest::LinkFd(w->Session)); }
 };
 
 }  // namespace pvtest

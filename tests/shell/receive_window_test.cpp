@@ -118,7 +118,7 @@ TEST_F(ReceiveWindow, ACloseOrAClearInsideATick) {
     QMetaObject::invokeMethod(w.get(), &pv::TfrmModule::btnOpenClick, Qt::QueuedConnection);
     w->tmrPortTimer();
     EXPECT_EQ(w->OpenTag(), 0);
-    EXPECT_FALSE(w->Serial().IsOpen());
+    EXPECT_FALSE(pvtest::LinkOpen(w->Session));
     EXPECT_FALSE(w->PortPoll->IsOn());
     EXPECT_EQ(Lines(w->moRecv), QStringList{"late"});
     w->tmrPortTimer();  // a tick with no link open does nothing

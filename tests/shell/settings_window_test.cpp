@@ -101,7 +101,7 @@ TEST_F(SettingsWindow, ComOpenIsStoredAndShownAtRestart) {
     // The restored text opens the same port again.
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 1);
-    EXPECT_TRUE(w->Serial().IsOpen());
+    EXPECT_TRUE(pvtest::LinkOpen(w->Session));
 }
 
 TEST_F(SettingsWindow, CommandLinePortFillsTheComPageAndStoresNothing) {
@@ -123,7 +123,7 @@ TEST_F(SettingsWindow, CommandLinePortFillsTheComPageAndStoresNothing) {
     EXPECT_EQ(w->cmbPort->currentText(), port);
     EXPECT_EQ(w->cmbBaudrate->currentText(), "9600,e,8,1");
     EXPECT_EQ(w->OpenTag(), 0);
-    EXPECT_FALSE(w->Serial().IsOpen());
+    EXPECT_FALSE(pvtest::LinkOpen(w->Session));
     EXPECT_EQ(StoredBytes(), before);
 
     // Only the name given: the settings box keeps what was stored.

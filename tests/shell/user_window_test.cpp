@@ -26,9 +26,12 @@
 #include <sstream>
 #include <thread>
 
+#include "links/net_link.h"
+#include "links/serial_link.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
+#include "support/engine_link.h"
 #include "support/fd_read.h"
 #include "support/loopback_server.h"
 #include "support/modal_box.h"
@@ -110,8 +113,8 @@ TEST_F(UserWindow, KeysGoWhereAUserExpects) {
     };
     const Check notPaged = [&] { return bar->value() == 0; };
     const Check stays = [&] { return view->hasFocus() && w->OpenTag() == 1; };
-    const Check open = [&] { return w->OpenTag() == 1 && w->Serial().IsOpen(); };
-    const Check closed = [&] { return w->OpenTag() == 0 && !w->Serial().IsOpen(); };
+    const Check open = [&] { return w->OpenTag() == 1 && pvtest::LinkOpen(w->Session); };
+    const Check closed = [&] { return w->OpenTag() == 0 && !pvtest::LinkOpen(w->Session); };
     const Check echoed = [&] { return w->edSendHex->text() == "41 0D " && w->OpenTag() == 1; };
     const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier,
                                 alt = Qt::AltModifier, shift = Qt::ShiftModifier,
@@ -205,7 +208,8 @@ TEST_F(UserWindow, DisabledControlsLookDisabled) {
 TEST_F(UserWindow, AConnectKeepsTheWindowLiveAndAPressCancelsIt) {
     w->pcPort->setCurrentWidget(w->tsNet);
     w->edIP->setText(QStringLiteral("127.0.0.1"));
-    w->Net().SetConnectTimeout(20s);
+    w->Session.SetLinkMaker(
+        pvtest::Tuned<pv::NetLink>([](pv::NetLink& l) { l.SetConnectTimeout(20s); }));
     pvtest::SilentListener silent;
     w->edPort->setText(QString::fromStdString(silent.PortText()));
     QTabBar* tabs = w->pcPort->tabBar();
@@ -247,13 +251,13 @@ TEST_F(UserWindow, AConnectKeepsTheWindowLiveAndAPressCancelsIt) {
     EXPECT_EQ(w->pcPort->currentWidget(), w->tsNet);
     EXPECT_FALSE(w->pcPort->isEnabled());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(w->Net().IsOpen());
+    EXPECT_TRUE(pvtest::LinkOpen(w->Session));
     EXPECT_TRUE(w->PortPoll->IsOn());
 
     const int open = pvtest::OpenDescriptorCount();
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 0);
-    EXPECT_FALSE(w->Net().IsOpen());
+    EXPECT_FALSE(pvtest::LinkOpen(w->Session));
     EXPECT_EQ(pvtest::OpenDescriptorCount(), open - 1);  // the one connection went with the close
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "shell/tfrmmodule.h"
+#include "support/engine_link.h"
 #include "support/settings_folder.h"
 
 namespace pvtest {

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "lang/captions.h"
+#include "links/serial_link.h"
 #include "shell/line_panel.h"
 #include "shell/recv_view.h"
 #include "shell/send_tools.h"
@@ -223,7 +224,7 @@ TEST_F(Window, OpenAndCloseOnAPty) {
     termios after{};
     tcgetattr(pty.MasterFd(), &after);
     EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
-    EXPECT_FALSE(w->Serial().IsOpen());
+    EXPECT_FALSE(pvtest::LinkOpen(w->Session));
 }
 
 // Settings that cannot be read refuse to open, naming the wrong part; the port is untouched.
@@ -301,7 +302,7 @@ TEST_F(Window, DeviceDisappearsWhileOpen) {
     EXPECT_EQ(pvtest::Shown(w->moRecv), "");
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 0);
-    EXPECT_FALSE(w->Serial().IsOpen());
+    EXPECT_FALSE(pvtest::LinkOpen(w->Session));
 
     // The device comes back under the same name: it opens again.
     pty = std::make_unique<pvtest::PtyPair>();

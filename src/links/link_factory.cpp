@@ -1,0 +1,33 @@
+#include "link_factory.h"
+
+#include "net_link.h"
+#include "serial_link.h"
+
+namespace pv {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+template <class L, class T>
+std::unique_ptr<Link> Make(const T& target) {
+    return std::make_unique<L>(target);
+}
+
+}  // namespace
+
+std::unique_ptr<Link> MakeLink(const LinkTarget& target) {
+    // One line per kind of link.
+    return std::visit(Overloaded{
+                          [](const SerialTarget& t) { return Make<SerialLink>(t); },
+                          [](const NetTarget& t) { return Make<NetLink>(t); },
+                      },
+                      target);
+}
+
+}  // namespace pv
