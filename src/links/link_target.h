@@ -19,6 +19,7 @@ struct SerialTarget {
     FlowControl flow = FlowControl::None;
 
     const std::string& Name() const { return portName; }
+    const std::string& Settings() const { return lineSettings; }
 };
 
 // A TCP connection to an IPv4 address and port, as a client.
@@ -27,13 +28,15 @@ struct NetTarget {
     std::string tcpPort;
 
     std::string Name() const { return address + ":" + tcpPort; }
+    std::string Settings() const { return {}; }
 };
 
 // What to open: one kind of link with that kind's fields. A new kind adds its struct here and
 // its link class to MakeLink (link_factory.cpp).
 using LinkTarget = std::variant<SerialTarget, NetTarget>;
 
-// The kinds, numbered as the targets above; the settings keep these numbers.
+// The kinds, numbered as the targets above. The settings' TYPE reads 0 as the serial page and
+// any other number as the network page, so a new kind is stored under a key of its own.
 enum LinkKind : uint8_t { kSerialLink = 0, kNetLink = 1 };
 
 inline LinkKind KindOf(const LinkTarget& target) {
@@ -43,6 +46,10 @@ inline LinkKind KindOf(const LinkTarget& target) {
 // The port or the address and port: how the user names the link.
 inline std::string TargetName(const LinkTarget& target) {
     return std::visit([](const auto& t) { return std::string(t.Name()); }, target);
+}
+// The line settings, for a kind that has them; empty otherwise.
+inline std::string TargetSettings(const LinkTarget& target) {
+    return std::visit([](const auto& t) { return std::string(t.Settings()); }, target);
 }
 
 static_assert(std::is_same_v<std::variant_alternative_t<kNetLink, LinkTarget>, NetTarget>,

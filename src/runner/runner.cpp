@@ -109,9 +109,7 @@ void Runner::OnOpenFailed() {
     }
     const QString reason = OpenFailureText(engine_->LastOpenFailure(), kEnglish);
     // The port or the address, as given: the line settings are no part of the reason.
-    const QString what = KindOf(options_.target) == kSerialLink
-                             ? QString::fromLocal8Bit(TargetName(options_.target).c_str())
-                             : options_.linkName;
+    const QString what = QString::fromLocal8Bit(TargetName(options_.target).c_str());
     PrintLine(err_, QStringLiteral("portvane-run: cannot open %1:\n%2").arg(what, reason));
     Finish(kExitLink,
            QStringLiteral("cannot open %1: %2").arg(what, QString(reason).replace(u'\n', u' ')));

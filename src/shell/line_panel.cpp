@@ -181,8 +181,9 @@ void LinePanel::Refresh() {
         clockLabel->hide();
     } else {
         QString text = LinkName();
-        if (const auto* serial = std::get_if<SerialTarget>(&engine_.Target())) {
-            text += QLatin1Char(' ') + QString::fromLocal8Bit(serial->lineSettings);
+        const std::string settings = TargetSettings(engine_.Target());
+        if (!settings.empty()) {
+            text += QLatin1Char(' ') + QString::fromLocal8Bit(settings);
         }
         linkLabel->setText(text);
         SetClock(Duration(openFor_.elapsed()));
