@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 namespace pv {
 
@@ -46,29 +48,36 @@ size_t WriteAll(int fd, const uint8_t* data, size_t length, bool isSocket,
     return done;
 }
 
-bool WaitUntilSent(int fd, std::chrono::milliseconds stall) {
-    using Clock = std::chrono::steady_clock;
-    // Nothing signals an empty output queue, and tcdrain has no bound: look at the queue
-    // every few milliseconds.
-    constexpr int kLookEveryMs = 10;
+bool WaitUntilEmpty(const QueueWatch& watch, std::chrono::milliseconds stall) {
     int last = -1;
-    auto lastProgress = Clock::now();
+    auto lastProgress = watch.now();
     for (;;) {
-        int queued = 0;
-        if (::ioctl(fd, TIOCOUTQ, &queued) != 0) {
+        const int queued = watch.queued();
+        if (queued < 0) {
             return false;
         }
-        if (queued <= 0) {
+        if (queued == 0) {
             return true;
         }
         if (last < 0 || queued < last) {
             last = queued;
-            lastProgress = Clock::now();
-        } else if (Clock::now() - lastProgress >= stall) {
+            lastProgress = watch.now();
+        } else if (watch.now() - lastProgress >= stall) {
             return false;
         }
-        ::poll(nullptr, 0, kLookEveryMs);
+        watch.sleep(kQueueLookEvery);
     }
+}
+
+bool WaitUntilSent(int fd, std::chrono::milliseconds stall) {
+    QueueWatch watch;
+    watch.queued = [fd] {
+        int queued = 0;
+        return ::ioctl(fd, TIOCOUTQ, &queued) == 0 ? std::max(queued, 0) : -1;
+    };
+    watch.now = [] { return std::chrono::steady_clock::now(); };
+    watch.sleep = [](std::chrono::microseconds d) { std::this_thread::sleep_for(d); };
+    return WaitUntilEmpty(watch, stall);
 }
 
 }  // namespace pv

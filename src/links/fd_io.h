@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace pv {
 
@@ -19,5 +20,18 @@ size_t WriteAll(int fd, const uint8_t* data, size_t length, bool isSocket,
 // Waits while output queued on a terminal (or a socket) is going out. True once nothing is
 // queued; false when the queue stopped shrinking for `stall` or cannot be read.
 bool WaitUntilSent(int fd, std::chrono::milliseconds stall = kWriteStall);
+
+// How often the wait looks at the queue: nothing signals an empty one, and a paced send starts
+// its pause when the wait ends, so a pause is late by at most this much.
+constexpr std::chrono::microseconds kQueueLookEvery{500};
+
+// The wait itself, on a queue, a clock and a sleep of the caller's: queued() gives the bytes
+// still queued, or a negative number when that cannot be read.
+struct QueueWatch {
+    std::function<int()> queued;
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::function<void(std::chrono::microseconds)> sleep;
+};
+bool WaitUntilEmpty(const QueueWatch& watch, std::chrono::milliseconds stall = kWriteStall);
 
 }  // namespace pv

@@ -45,3 +45,21 @@ TEST(WaitUntilSent, WaitsForTheQueueAndGivesUpWhenItStops) {
 }
 
 }  // namespace
+
+// A paced file send starts its pause when this wait ends: it must end soon after the queue is
+// empty, not at the next of a few coarse looks. Time here is the test's own.
+TEST(WaitUntilSent, EndsWithinAMillisecondOfTheQueueEmptying) {
+    using Clock = std::chrono::steady_clock;
+    for (const auto emptyAt : {300us, 3300us, 17900us}) {
+        SCOPED_TRACE(emptyAt.count());
+        Clock::time_point now{};
+        const Clock::time_point start = now;
+        pv::QueueWatch watch;
+        watch.queued = [&] { return now - start < emptyAt ? 100 : 0; };
+        watch.now = [&] { return now; };
+        watch.sleep = [&](std::chrono::microseconds d) { now += d; };
+        EXPECT_TRUE(pv::WaitUntilEmpty(watch, 1s));
+        EXPECT_GE(now - start, emptyAt);
+        EXPECT_LT(now - start, emptyAt + 1ms);
+    }
+}
