@@ -1,5 +1,8 @@
 #include "captions.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 namespace pv {
 
 namespace {
@@ -179,49 +182,64 @@ LanguageTextTable Build() {
     t.strCountersTip = Texts(u"Bytes received and sent since the port was opened. Click to reset.",
                              u"自打开端口以来接收和发送的字节数。单击可清零。",
                              u"自開啟連接埠以來接收與發送的位元組數。按一下可歸零。");
+    t.strLinkLost = Texts(u"%1: the link was lost. Press \"%2\", then \"%3\" to connect again.",
+                          u"%1：连接已断开。请按“%2”，再按“%3”重新连接。",
+                          u"%1：連線已中斷。請按「%2」，再按「%3」重新連線。");
+    t.strLightsClosed =
+        Texts(u"The input lines of a serial port show here while it is open.",
+              u"串口打开后，这里显示它的输入线状态。", u"序列埠開啟後，這裡會顯示它的輸入線狀態。");
     t.strViewMenu = Texts(u"&View", u"视图(&V)", u"檢視(&V)");
     t.strTextEncoding = Texts(u"Text &encoding", u"文本编码(&E)", u"文字編碼(&E)");
     t.strEncodingBytes =
         Texts(u"&One character per byte", u"每字节一个字符(&O)", u"每個位元組一個字元(&O)");
     t.strTimestamps = Texts(u"&Timestamps", u"时间戳(&T)", u"時間戳記(&T)");
     t.strTimestampsOff = Texts(u"&Off", u"关闭(&O)", u"關閉(&O)");
-    t.strTimestampsTime = Texts(u"Time of &day", u"当前时刻(&D)", u"目前時刻(&D)");
+    t.strTimestampsTime = Texts(u"Time of &day", u"接收时刻(&D)", u"接收時刻(&D)");
     t.strTimestampsDelta =
         Texts(u"Time since the &previous line", u"距上一行的时间(&P)", u"距上一行的時間(&P)");
     t.strCheckFrames =
-        Texts(u"&Check received frames", u"校验接收到的数据帧(&C)", u"檢查收到的資料框(&C)");
-    t.strFrames = Texts(u"Frames", u"帧", u"資料框");
+        Texts(u"&Check received frames", u"校验接收到的数据帧(&C)", u"檢查收到的訊框(&C)");
+    t.strFrames = Texts(u"Frames", u"帧", u"訊框");
     t.strFramesTip = Texts(
         u"Frames received since the port was opened: \u2713 with a right block check, \u2717 "
         u"with a wrong one.",
         u"自打开端口以来收到的数据帧：\u2713 表示校验码正确，\u2717 表示校验码错误。",
-        u"自開啟連接埠以來收到的資料框：\u2713 表示校驗碼正確，\u2717 表示校驗碼錯誤。");
-    t.strSendMenu = Texts(u"&Send", u"发送(&S)", u"傳送(&S)");
-    t.strRepeat = Texts(u"&Repeat...", u"重复发送(&R)...", u"重複傳送(&R)...");
-    t.strSendFile = Texts(u"Send &file...", u"发送文件(&F)...", u"傳送檔案(&F)...");
-    t.strEnterSends = Texts(u"&Enter in the text view sends", u"文本区中的 Enter 键发送(&E)",
-                            u"文字區中的 Enter 鍵傳送(&E)");
-    t.strSendOnEnter = Texts(u"Enter in the send fields &sends", u"在发送栏中按 Enter 即发送(&S)",
-                             u"在傳送欄中按 Enter 即傳送(&S)");
+        u"自開啟連接埠以來收到的訊框：\u2713 表示檢查碼正確，\u2717 表示檢查碼錯誤。");
+    t.strSendMenu = Texts(u"&Send", u"发送(&S)", u"發送(&S)");
+    t.strRepeat = Texts(u"&Repeat...", u"重复发送(&R)...", u"重複發送(&R)...");
+    t.strSendFile = Texts(u"Send &file...", u"发送文件(&F)...", u"發送檔案(&F)...");
+    t.strEnterSends = Texts(u"&Enter in the text view sends", u"在“接收资料”中按 Enter 发送(&E)",
+                            u"在「接收資料」中按 Enter 發送(&E)");
+    t.strSendOnEnter =
+        Texts(u"Enter in the send fields &sends", u"在“发送资料”中按 Enter 即发送(&S)",
+              u"在「發送資料」中按 Enter 即發送(&S)");
+    t.strRecvViewTip = Texts(
+        u"Keys typed here go to the device at once: Ctrl+C and Ctrl+A, with or without Shift, "
+        u"send 03 and 01 (then copy and select all).\nTo copy or select all without sending, "
+        u"press Ctrl+Insert or use the right mouse button's menu.",
+        u"在此键入的按键会立即发送给设备：Ctrl+C 和 Ctrl+A（无论是否按住 Shift）会发送 03 和 "
+        u"01（随后再复制、全选）。\n如需复制或全选而不发送，请按 Ctrl+Insert，或使用右键菜单。",
+        u"在此鍵入的按鍵會立即發送給裝置：Ctrl+C 和 Ctrl+A（無論是否按住 Shift）會發送 03 和 "
+        u"01（然後再複製、全選）。\n若要複製或全選而不發送，請按 Ctrl+Insert，或使用右鍵選單。");
     t.strOk = Texts(u"OK", u"确定", u"確定");
     t.strCancel = Texts(u"Cancel", u"取消", u"取消");
-    t.strRepeatTitle = Texts(u"Repeat", u"重复发送", u"重複傳送");
+    t.strRepeatTitle = Texts(u"Repeat", u"重复发送", u"重複發送");
     t.strRepeatSendField =
-        Texts(u"The frame of the send field", u"发送栏的数据帧", u"傳送欄的資料框");
+        Texts(u"The frame of the send field", u"发送栏的数据帧", u"發送欄的訊框");
     t.strRepeatHexLine = Texts(u"The hex line", u"十六进制行", u"十六進位行");
     t.strRepeatEvery = Texts(u"Every:", u"间隔:", u"間隔:");
     t.strRepeatTimes = Texts(u"Times:", u"次数:", u"次數:");
     t.strRepeatUntilStopped = Texts(u"Until stopped", u"直到停止", u"直到停止");
-    t.strFileDialogTitle = Texts(u"Send file", u"发送文件", u"傳送檔案");
+    t.strFileDialogTitle = Texts(u"Send file", u"发送文件", u"發送檔案");
     t.strFileAllFiles = Texts(u"All files", u"所有文件", u"所有檔案");
     t.strPaceNone = Texts(u"No pauses", u"不暂停", u"不暫停");
     t.strPaceBytes = Texts(u"Pause after every this many bytes:", u"每发送以下字节数后暂停:",
-                           u"每傳送以下位元組數後暫停:");
+                           u"每發送以下位元組數後暫停:");
     t.strPaceLines = Texts(u"Pause after every line end", u"每行结束后暂停", u"每行結束後暫停");
     t.strPausePerStep = Texts(u"Pause:", u"暂停时间:", u"暫停時間:");
     t.strFileProgress = Texts(u"%1 of %2 bytes sent\n%3 bytes/s, %4 s left",
                               u"已发送 %1 / %2 字节\n%3 字节/秒，剩余 %4 秒",
-                              u"已傳送 %1 / %2 位元組\n%3 位元組/秒，剩餘 %4 秒");
+                              u"已發送 %1 / %2 位元組\n%3 位元組/秒，剩餘 %4 秒");
     t.strFileReadError =
         Texts(u"The file %1 cannot be read.", u"无法读取文件 %1。", u"無法讀取檔案 %1。");
     t.strFileMissing = Texts(u"The file does not exist.", u"文件不存在。", u"檔案不存在。");
@@ -230,7 +248,7 @@ LanguageTextTable Build() {
     t.strFileLineStopped =
         Texts(u"Sending %1 stopped after %2 of %3 bytes: the line took no more.",
               u"发送文件 %1 中断：已发送 %2 字节（共 %3 字节），线路不再接收数据。",
-              u"傳送檔案 %1 中斷：已傳送 %2 位元組（共 %3 位元組），線路不再接收資料。");
+              u"發送檔案 %1 中斷：已發送 %2 位元組（共 %3 位元組），線路不再接收資料。");
     t.strCommands = Texts(u"&Commands...", u"命令列表(&C)...", u"命令清單(&C)...");
     t.strCommandsTitle = Texts(u"Commands", u"命令列表", u"命令清單");
     t.strCommandAdd = Texts(u"&Add...", u"添加(&A)...", u"新增(&A)...");
@@ -251,6 +269,38 @@ LanguageTextTable Build() {
     t.strCommandBadLine = Texts(u"Line %1: %2", u"第 %1 行：%2", u"第 %1 行：%2");
     t.strCommandWriteError = Texts(u"The command list %1 cannot be written.",
                                    u"无法写入命令列表 %1。", u"無法寫入命令清單 %1。");
+    t.strCommandKeyColumn = Texts(u"Key", u"快捷键", u"快速鍵");
+    t.strCommandNameColumn = Texts(u"Name", u"名称", u"名稱");
+    t.strCommandKindColumn = Texts(u"Kind", u"类型", u"類型");
+    t.strCommandFramingColumn = Texts(u"Framing", u"帧格式", u"訊框格式");
+    t.strCommandTextColumn = Texts(u"Text", u"内容", u"內容");
+    t.strCommandImportAsk =
+        Texts(u"Replace the commands in the list with those in %1, or add them after the list?",
+              u"要用 %1 中的命令替换列表中的命令，还是把它们添加到列表末尾？",
+              u"要以 %1 中的命令取代清單中的命令，還是把它們加到清單末尾？");
+    t.strCommandReplace = Texts(u"&Replace", u"替换(&R)", u"取代(&R)");
+    t.strCommandAppend = Texts(u"&Add after the list", u"添加到末尾(&A)", u"加到末尾(&A)");
+    t.strCommandNotUtf8 =
+        Texts(u"The line is not UTF-8 text.", u"该行不是 UTF-8 文本。", u"該行不是 UTF-8 文字。");
+    t.strCommandFieldCount = Texts(u"A line holds 5 fields separated by tabs; this one holds %1.",
+                                   u"每行应有 5 个以制表符分隔的字段，该行有 %1 个。",
+                                   u"每行應有 5 個以定位字元分隔的欄位，該行有 %1 個。");
+    t.strCommandUnknownKey = Texts(u"The key %1 is not one of F1 to F12, nor - for none.",
+                                   u"快捷键 %1 不是 F1 到 F12 之一，也不是表示无的 -。",
+                                   u"快速鍵 %1 不是 F1 到 F12 之一，也不是表示無的 -。");
+    t.strCommandUnknownKind =
+        Texts(u"The kind %1 is neither text nor hex.", u"类型 %1 既不是 text 也不是 hex。",
+              u"類型 %1 既不是 text 也不是 hex。");
+    t.strCommandBadFraming =
+        Texts(u"The framing word %1 is unknown (known: soh, soh=XX, bcc, cr, none, or - alone).",
+              u"帧格式中的 %1 无法识别（可用：soh、soh=XX、bcc、cr、none，或单独的 -）。",
+              u"訊框格式中的 %1 無法辨識（可用：soh、soh=XX、bcc、cr、none，或單獨的 -）。");
+    t.strCommandBadEscape = Texts(u"A backslash starts none of \\t, \\n, \\r and \\\\.",
+                                  u"反斜杠后面不是 \\t、\\n、\\r 或 \\\\ 之一。",
+                                  u"反斜線後面不是 \\t、\\n、\\r 或 \\\\ 之一。");
+    t.strCommandHexRefused = Texts(u"The command cannot be kept: its hex line cannot be read.",
+                                   u"无法保存该命令：无法识别其中的十六进制数据。",
+                                   u"無法儲存此命令：無法辨識其中的十六進位資料。");
     t.strQuoted = Texts(u"\"%1\"", u"“%1”", u"「%1」");
     t.strHexRefused = Texts(u"Nothing was sent: the hex line cannot be read.",
                             u"未发送任何数据：无法识别这行十六进制数据。",
@@ -285,7 +335,7 @@ CommandLineTextTable BuildCommandLine() {
         u"通过串口或 TCP 连接测试设备：以文本和十六进制显示收到的每个字节，\n"
         u"并发送文本帧、十六进制行和键入的按键。",
         u"透過序列埠或 TCP 連線測試設備：以文字和十六進位顯示收到的每個位元組，\n"
-        u"並傳送文字訊框、十六進位行和鍵入的按鍵。");
+        u"並發送文字訊框、十六進位行和鍵入的按鍵。");
     t.strCliArguments = Texts(u"Arguments:", u"参数：", u"參數：");
     t.strCliPortArgument =
         Texts(u"serial port for the COM page, such as ttyUSB0, /dev/ttyS1 or COM1",
@@ -321,6 +371,25 @@ CommandLineTextTable BuildCommandLine() {
 }
 
 }  // namespace
+
+QString CountText(qint64 n, int language) {
+    static const QLocale locales[kLanguageCount] = {
+        QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China),
+        QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan)};
+    QLocale locale = locales[language >= 0 && language < kLanguageCount ? language : 0];
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    return locale.toString(n);
+}
+
+QString DialogTitle(const QString& caption) {
+    // "E&xport..." and "导出(&X)..." both become the word alone; "&&" stands for a "&".
+    static const QRegularExpression mark(
+        QStringLiteral("\\(&[^&]\\)|(?<!&)&(?=[^&])|(\\.\\.\\.|\u2026)$"));
+    QString title = caption;
+    title.remove(mark);
+    return title.replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed();
+}
 
 const LanguageTextTable& LanguageTexts() {
     static const LanguageTextTable table = Build();

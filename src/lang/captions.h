@@ -97,6 +97,8 @@ struct LanguageTextTable {
     LanguageText strWaitingFor;    // %1 the port or address
     LanguageText strCounters;      // %1 bytes received, %2 bytes sent
     LanguageText strCountersTip;
+    LanguageText strLinkLost;      // %1 the link, %2 and %3 the Close and Open buttons' captions
+    LanguageText strLightsClosed;  // the input lines' lights while no link is open
     // The View menu.
     LanguageText strViewMenu;
     LanguageText strTextEncoding;
@@ -114,6 +116,7 @@ struct LanguageTextTable {
     LanguageText strSendFile;
     LanguageText strEnterSends;  // a submenu: the bytes Enter typed in the text view sends
     LanguageText strSendOnEnter;
+    LanguageText strRecvViewTip;  // the text view's tool tip: typed keys, and copying
     LanguageText strOk;
     LanguageText strCancel;
     LanguageText strRepeatTitle;
@@ -152,6 +155,25 @@ struct LanguageTextTable {
     LanguageText strCommandImportError;  // %1: the file
     LanguageText strCommandBadLine;      // %1: the line's number, %2: what is wrong (English)
     LanguageText strCommandWriteError;   // %1: the file
+    // The list's column headers.
+    LanguageText strCommandKeyColumn;
+    LanguageText strCommandNameColumn;
+    LanguageText strCommandKindColumn;
+    LanguageText strCommandFramingColumn;
+    LanguageText strCommandTextColumn;
+    // Importing into a list that is not empty: replace it, or add after it.
+    LanguageText strCommandImportAsk;  // %1: the file
+    LanguageText strCommandReplace;
+    LanguageText strCommandAppend;
+    // What is wrong with a line of an imported file, after strCommandBadLine's "Line %1: ".
+    LanguageText strCommandNotUtf8;
+    LanguageText strCommandFieldCount;   // %1: how many fields the line has
+    LanguageText strCommandUnknownKey;   // %1: the key as written, quoted
+    LanguageText strCommandUnknownKind;  // %1: the kind as written, quoted
+    LanguageText strCommandBadFraming;   // %1: the word, quoted
+    LanguageText strCommandBadEscape;
+    // A command whose hex line breaks the rule: the box's message when it is added or edited.
+    LanguageText strCommandHexRefused;
     // A hex line that is refused: the box's message, then which character and the rule.
     LanguageText strQuoted;  // %1 a character, quoted as the language quotes
     LanguageText strHexRefused;
@@ -162,6 +184,11 @@ struct LanguageTextTable {
 };
 
 const LanguageTextTable& LanguageTexts();
+
+// A count of bytes as the language writes it, its digits grouped ("4,252,779").
+QString CountText(qint64 n, int language);
+// A menu item's caption as a dialog's title: no accelerator mark, no trailing "...".
+QString DialogTitle(const QString& caption);
 
 // What the program says on the command line, before any window exists. The reader fills in
 // "%1" as each entry's comment says.

@@ -188,6 +188,68 @@ TEST(Captions, LogTextsInEveryLanguage) {
     EXPECT_EQ(t.strLogToFile[0], "&Log to file...");
 }
 
+// Texts added for the window since: every language fills in the same placeholders, and both
+// Chinese texts are written in Chinese.
+TEST(Captions, AddedTextsTakeTheSameArgumentsInEveryLanguage) {
+    const pv::LanguageText T::*const added[] = {
+        &T::strLinkLost,
+        &T::strLightsClosed,
+        &T::strRecvViewTip,
+        &T::strCommandKeyColumn,
+        &T::strCommandNameColumn,
+        &T::strCommandKindColumn,
+        &T::strCommandFramingColumn,
+        &T::strCommandTextColumn,
+        &T::strCommandImportAsk,
+        &T::strCommandReplace,
+        &T::strCommandAppend,
+        &T::strCommandNotUtf8,
+        &T::strCommandFieldCount,
+        &T::strCommandUnknownKey,
+        &T::strCommandUnknownKind,
+        &T::strCommandBadFraming,
+        &T::strCommandBadEscape,
+        &T::strCommandHexRefused,
+    };
+    static const QRegularExpression marker(QStringLiteral("%\\d|&\\w"));
+    auto markers = [](const QString& text) {
+        QStringList found;
+        for (auto it = marker.globalMatch(text); it.hasNext();) {
+            found << it.next().captured().toUpper();
+        }
+        found.sort();
+        return found;
+    };
+    const T& table = pv::LanguageTexts();
+    for (const auto entry : added) {
+        const pv::LanguageText& texts = table.*entry;
+        SCOPED_TRACE(texts[0].toStdString());
+        for (int i = 1; i <= 2; ++i) {
+            EXPECT_EQ(markers(texts[i]), markers(texts[0])) << i;
+            EXPECT_TRUE(std::any_of(texts[i].begin(), texts[i].end(), [](QChar c) {
+                return c.script() == QChar::Script_Han;
+            })) << i;
+        }
+    }
+}
+
+TEST(Captions, DialogTitlesAndCounts) {
+    const struct {
+        const char16_t* caption;
+        const char16_t* title;
+    } titles[] = {
+        {u"E&xport...", u"Export"},       {u"导出(&X)...", u"导出"}, {u"匯入(&I)...", u"匯入"},
+        {u"Send &file...", u"Send file"}, {u"R&&D", u"R&D"},         {u"Commands", u"Commands"},
+    };
+    for (const auto& t : titles) {
+        EXPECT_EQ(pv::DialogTitle(QString::fromUtf16(t.caption)), QString::fromUtf16(t.title));
+    }
+    for (int language = 0; language < 3; ++language) {
+        EXPECT_EQ(pv::CountText(4252779, language), "4,252,779") << language;
+        EXPECT_EQ(pv::CountText(999, language), "999") << language;
+    }
+}
+
 TEST(LanguageFonts, RowsConvert) {
     struct Case {
         int index;
