@@ -1,6 +1,9 @@
 #include "hex_line_text.h"
 
+#include <QLineEdit>
+
 #include "lang/captions.h"
+#include "plain_box.h"
 
 namespace pv {
 
@@ -54,6 +57,18 @@ QString HexLineFaultText(const QString& text, const HexLineResult& result, int l
     }
     return (*what)[language].arg(QString::number(position), ShownCharacter(c, language)) +
            QLatin1Char('\n') + t.strHexRule[language];
+}
+
+void RefuseHexLine(QWidget* parent, const LanguageText& message, const QString& text,
+                   const HexLineResult& result, int language, QLineEdit* field) {
+    ShowPlainBox(parent, LanguageTexts().strErrorCaption[language], message[language],
+                 HexLineFaultText(text, result, language));
+    if (field && field->text() == text && result.errorIndex >= 0 &&
+        result.errorIndex < text.size()) {
+        field->setFocus();
+        field->setSelection(result.errorIndex,
+                            text.at(result.errorIndex).isHighSurrogate() ? 2 : 1);
+    }
 }
 
 }  // namespace pv

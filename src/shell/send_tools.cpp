@@ -29,6 +29,7 @@
 
 #include "commands_window.h"
 #include "form_dialog.h"
+#include "hex_line_text.h"
 #include "lang/captions.h"
 #include "tfrmmodule.h"
 #include "views/send_composer.h"
@@ -251,7 +252,9 @@ void SendTools::RepeatClick() {
     if (choice.hexLine) {
         const HexLineResult line = ParseHexLine(w_->edSendHex->text());
         if (!line.ok) {
-            return;  // nothing to repeat: Send(HEX) names what is wrong with the line
+            RefuseHexLine(w_, LanguageTexts().strHexRefused, w_->edSendHex->text(), line, Lang(),
+                          w_->edSendHex);
+            return;
         }
         frame = line.bytes;
     } else {

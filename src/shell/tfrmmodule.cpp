@@ -280,13 +280,7 @@ void TfrmModule::btnSendHexClick() {
     const QString text = edSendHex->text();
     const HexLineResult line = ParseHexLine(text);
     if (!line.ok) {
-        const LanguageTextTable& t = LanguageTexts();
-        ShowBox(t.strErrorCaption[LanguageIndex], t.strHexRefused[LanguageIndex],
-                HexLineFaultText(text, line, LanguageIndex));
-        // Back in the line, the offending character is selected, ready to be typed over.
-        edSendHex->setFocus();
-        edSendHex->setSelection(line.errorIndex,
-                                text.at(line.errorIndex).isHighSurrogate() ? 2 : 1);
+        RefuseHexLine(this, LanguageTexts().strHexRefused, text, line, LanguageIndex, edSendHex);
         return;
     }
     WritePort(static_cast<size_t>(line.bytes.size()),

@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -16,6 +18,7 @@
 #include "shell/recv_view.h"
 #include "shell/send_tools.h"
 #include "shell/tfrmmodule.h"
+#include "support/modal_box.h"
 #include "support/wait.h"
 
 namespace {
@@ -169,6 +172,28 @@ TEST_F(SendToolsWindow, RepeatRunsUntilChosenAgainOrClosed) {
     EXPECT_EQ(w->OpenTag(), 0);
     EXPECT_FALSE(w->Session.Repeat().Running());
     EXPECT_FALSE(Tools().mnuRepeat->isChecked());
+}
+
+// A hex line that breaks the rule starts no repeat: the box Send(HEX) shows says why, and the
+// offending character is selected.
+TEST_F(SendToolsWindow, RepeatOfABadHexLineSaysWhyAndSendsNothing) {
+    Tools().askRepeat = [](const SendTools::RepeatChoice&) {
+        SendTools::RepeatChoice c;
+        c.accepted = true;
+        c.hexLine = true;
+        c.intervalMs = 10;
+        return c;
+    };
+    w->edSendHex->setText("41 zz");
+    const pvtest::BoxSeen box = pvtest::CloseNextBox([&] { Tools().mnuRepeat->trigger(); });
+    EXPECT_TRUE(box.shown);
+    EXPECT_EQ(box.text, "Nothing was sent: the hex line cannot be read.");
+    EXPECT_TRUE(box.detail.startsWith("The character \"z\" at position 4 is not a hex digit."))
+        << box.detail.toStdString();
+    EXPECT_FALSE(Tools().mnuRepeat->isChecked());
+    EXPECT_FALSE(w->Session.Repeat().Running());
+    EXPECT_EQ(w->edSendHex->selectionStart(), 3);
+    EXPECT_TRUE(pty.ReadAvailable(50ms).empty());
 }
 
 TEST_F(SendToolsWindow, FileGoesOutWithAProgressDialogThatCloses) {
