@@ -137,7 +137,7 @@ SendTools::SendTools(TfrmModule* window, const QString& settingsPath)
     w_->edSendHex->installEventFilter(this);
 
     askRepeat = [this](const RepeatChoice& last) { return AskRepeat(last); };
-    askFile = [this] { return AskFile(); };
+    askFile = [this](const FilePacing& last) { return AskFile(last); };
 }
 
 SendTools::~SendTools() = default;
@@ -317,8 +317,12 @@ void SendTools::SendFileClick() {
     if (!w_->Session.IsOpen() || sender.Running()) {
         return;
     }
-    const FileChoice choice = askFile();
-    if (choice.path.isEmpty() || !w_->Session.IsOpen()) {
+    const FileChoice choice = askFile(lastPacing_);
+    if (choice.path.isEmpty()) {
+        return;
+    }
+    lastPacing_ = choice.pacing;
+    if (!w_->Session.IsOpen()) {
         return;
     }
     fileFolder_ = QFileInfo(choice.path).absolutePath();
@@ -378,8 +382,8 @@ void SendTools::UpdateProgress() {
                              ? QString::number(static_cast<qint64>((total - done) / rate + 0.5))
                              : QStringLiteral("?");
     progressText_->setText(LanguageTexts().strFileProgress[Lang()].arg(
-        QString::number(done), QString::number(total), QString::number(static_cast<qint64>(rate)),
-        left));
+        CountText(static_cast<qint64>(done), Lang()), CountText(static_cast<qint64>(total), Lang()),
+        CountText(static_cast<qint64>(rate), Lang()), left));
 }
 
 void SendTools::OnFileFinished(int error) {
@@ -396,7 +400,8 @@ void SendTools::OnFileFinished(int error) {
         const QString text =
             error == FileSender::kLineStopped
                 ? LanguageTexts().strFileLineStopped[Lang()].arg(
-                      filePath_, QString::number(send.Done()), QString::number(send.Total()))
+                      filePath_, CountText(static_cast<qint64>(send.Done()), Lang()),
+                      CountText(static_cast<qint64>(send.Total()), Lang()))
                 : FileFaultText(filePath_, error, Lang());
         auto* box = new QMessageBox(QMessageBox::NoIcon, LanguageTexts().strErrorCaption[Lang()],
                                     text, QMessageBox::Ok, w_);
@@ -405,7 +410,7 @@ void SendTools::OnFileFinished(int error) {
     }
 }
 
-SendTools::FileChoice SendTools::AskFile() {
+SendTools::FileChoice SendTools::AskFile(const FilePacing& last) {
     const LanguageTextTable& t = LanguageTexts();
     const int i = Lang();
     FileChoice choice;
@@ -421,10 +426,13 @@ SendTools::FileChoice SendTools::AskFile() {
     auto* bytes = new QRadioButton(t.strPaceBytes[i]);
     auto* everyBytes = new QSpinBox;
     everyBytes->setRange(1, 1 << 30);
-    everyBytes->setValue(64);
+    everyBytes->setValue(last.everyBytes);
     auto* lines = new QRadioButton(t.strPaceLines[i]);
-    auto* pause = MsBox(FilePacing::kMinPauseMs, FilePacing::kMaxPauseMs, 10);
-    none->setChecked(true);
+    auto* pause = MsBox(FilePacing::kMinPauseMs, FilePacing::kMaxPauseMs, last.pauseMs);
+    (last.mode == FilePacing::EveryBytes  ? bytes
+     : last.mode == FilePacing::EveryLine ? lines
+                                          : none)
+        ->setChecked(true);
     auto* group = new QButtonGroup(&dialog);
     for (QRadioButton* b : {none, bytes, lines}) {
         group->addButton(b);

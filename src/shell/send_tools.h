@@ -55,7 +55,8 @@ class SendTools : public QObject {
         FilePacing pacing;
     };
     std::function<RepeatChoice(const RepeatChoice& last)> askRepeat;
-    std::function<FileChoice()> askFile;
+    // Handed the pacing chosen last, which the dialog starts from.
+    std::function<FileChoice(const FilePacing& last)> askFile;
 
     QMenu* mnuSend = nullptr;
     QAction* mnuRepeat = nullptr;  // checked while a repeat runs
@@ -81,7 +82,7 @@ class SendTools : public QObject {
     void OnFileFinished(int error);
     void UpdateProgress();
     RepeatChoice AskRepeat(const RepeatChoice& last);
-    FileChoice AskFile();
+    FileChoice AskFile(const FilePacing& last);
     SendHistory& HistoryOf(QObject* field);
     QString HistoryKey(QObject* field) const;
     int Lang() const;
@@ -92,6 +93,7 @@ class SendTools : public QObject {
     SendHistory hexHistory_;
     EnterBytes enter_ = EnterBytes::Cr;
     RepeatChoice lastRepeat_;
+    FilePacing lastPacing_;
     QString fileFolder_;
     QString filePath_;
     QLabel* progressText_ = nullptr;

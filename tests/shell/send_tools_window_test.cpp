@@ -205,18 +205,27 @@ TEST_F(SendToolsWindow, FileGoesOutWithAProgressDialogThatCloses) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
-    Tools().askFile = [&] {
+    Tools().askFile = [&](const pv::FilePacing&) {
         SendTools::FileChoice c;
         c.path = path;
+        c.pacing.mode = pv::FilePacing::EveryLine;  // the file has no line end: no pause
+        c.pacing.pauseMs = 25;
+        c.pacing.everyBytes = 7;
         return c;
     };
     Tools().mnuSendFile->trigger();
     ASSERT_NE(Tools().fileProgress, nullptr);
+    const QLabel* progress = Tools().fileProgress->findChild<QLabel*>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->text().contains(" of 204,800 bytes")) << progress->text().toStdString();
     EXPECT_EQ(pty.ReadExactly(data.size(), 30s).size(), size_t(data.size()));
     PV_TRY_VERIFY(Tools().fileProgress == nullptr);
 
-    // A file that is not there: a box says so and nothing is sent.
-    Tools().askFile = [&] {
+    // A file that is not there: a box says so and nothing is sent. The dialog starts from the
+    // pacing chosen last.
+    pv::FilePacing offered;
+    Tools().askFile = [&](const pv::FilePacing& last) {
+        offered = last;
         SendTools::FileChoice c;
         c.path = dir.filePath("missing.bin");
         return c;
@@ -227,6 +236,9 @@ TEST_F(SendToolsWindow, FileGoesOutWithAProgressDialogThatCloses) {
     EXPECT_TRUE(box->text().contains("missing.bin"));
     EXPECT_TRUE(box->text().contains("does not exist"));
     box->close();
+    EXPECT_EQ(offered.mode, pv::FilePacing::EveryLine);
+    EXPECT_EQ(offered.pauseMs, 25);
+    EXPECT_EQ(offered.everyBytes, 7);
     EXPECT_EQ(Tools().fileProgress, nullptr);
 }
 
@@ -239,7 +251,7 @@ TEST_F(SendToolsWindow, AStuckLineEndsTheFileWithABoxSayingHowMuchWent) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1 << 20, 'q'));
     }
-    Tools().askFile = [&] {
+    Tools().askFile = [&](const pv::FilePacing&) {
         SendTools::FileChoice c;
         c.path = path;
         return c;
@@ -248,10 +260,12 @@ TEST_F(SendToolsWindow, AStuckLineEndsTheFileWithABoxSayingHowMuchWent) {
     QMessageBox* box = nullptr;
     PV_TRY_VERIFY_T((box = w->findChild<QMessageBox*>()) != nullptr && box->isVisible(), 30000);
     EXPECT_EQ(Tools().fileProgress, nullptr);
-    const QString went = QString::number(w->Session.FileSend().Done());
-    EXPECT_EQ(box->text(), QStringLiteral("Sending %1 stopped after %2 of 1048576 bytes: the line "
-                                          "took no more.")
-                               .arg(path, went));
+    // The counts' digits are grouped, as English writes them.
+    const QString went = QLocale(QLocale::English).toString(w->Session.FileSend().Done());
+    EXPECT_EQ(box->text(),
+              QStringLiteral("Sending %1 stopped after %2 of 1,048,576 bytes: the line "
+                             "took no more.")
+                  .arg(path, went));
     EXPECT_EQ(w->Session.BytesSent(), w->Session.FileSend().Done());
     box->close();
 }
