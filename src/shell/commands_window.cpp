@@ -11,17 +11,21 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "form_dialog.h"
+#include "hex_line_text.h"
 #include "lang/captions.h"
 #include "tfrmmodule.h"
 
@@ -31,17 +35,66 @@ namespace {
 
 const QString kCommandsKey = QStringLiteral("Commands");
 
-QString RowText(const SendCommand& c) {
-    const QString key = c.key > 0 ? QStringLiteral("F%1").arg(c.key) : QString();
-    return QStringLiteral("%1\t%2\t%3").arg(key, c.name, c.text);
+enum Column { KeyColumn, NameColumn, KindColumn, FramingColumn, TextColumn, ColumnCount };
+
+// The framing as the main window's boxes name it.
+QString FramingText(const SendCommand& c) {
+    if (c.kind == SendCommand::Hex) {
+        return {};
+    }
+    QStringList parts;
+    if (c.framing.soh) {
+        parts << QStringLiteral("SOH ") + c.framing.sohText;
+    }
+    if (c.framing.bcc) {
+        parts << QStringLiteral("BCC");
+    }
+    if (c.framing.eof) {
+        parts << QStringLiteral("EOF");
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 }  // namespace
 
+QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& available) {
+    constexpr int kGap = 8;
+    if (!available.isValid()) {
+        return main.topRight() + QPoint(kGap + 1, 0);
+    }
+    const int rightRoom = available.right() - main.right() - kGap;
+    const int leftRoom = main.left() - kGap - available.left();
+    int x = 0;
+    if (rightRoom >= size.width()) {
+        x = main.right() + 1 + kGap;
+    } else if (leftRoom >= size.width()) {
+        x = main.left() - kGap - size.width();
+    } else if (rightRoom >= leftRoom) {
+        x = available.right() + 1 - size.width();
+    } else {
+        x = available.left();
+    }
+    // Inside the screen: a window larger than it keeps its top left corner on it.
+    x = std::max(std::min(x, available.right() + 1 - size.width()), available.left());
+    const int y =
+        std::max(std::min(main.top(), available.bottom() + 1 - size.height()), available.top());
+    return {x, y};
+}
+
 CommandsWindow::CommandsWindow(TfrmModule* window, const QString& settingsPath)
     : QWidget(window, Qt::Window), w_(window), store_(settingsPath), folder_(QDir::homePath()) {
     setObjectName(QStringLiteral("frmCommands"));
-    list = new QListWidget(this);
+    list = new QTreeWidget(this);
+    list->setColumnCount(ColumnCount);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->header()->setSectionsMovable(false);
+    list->header()->setStretchLastSection(true);
+    for (int column = KeyColumn; column < TextColumn; ++column) {
+        list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     btnAdd = new QPushButton(this);
     btnEdit = new QPushButton(this);
     btnRemove = new QPushButton(this);
@@ -55,10 +108,10 @@ CommandsWindow::CommandsWindow(TfrmModule* window, const QString& settingsPath)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(list, 1);
     layout->addLayout(buttons);
-    resize(420, 360);
+    resize(600, 360);
 
-    connect(list, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { SendRow(list->row(item)); });
+    connect(list, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { SendRow(list->indexOfTopLevelItem(item)); });
     connect(btnAdd, &QPushButton::clicked, this, &CommandsWindow::Add);
     connect(btnEdit, &QPushButton::clicked, this, &CommandsWindow::Edit);
     connect(btnRemove, &QPushButton::clicked, this, &CommandsWindow::Remove);
@@ -76,6 +129,7 @@ CommandsWindow::CommandsWindow(TfrmModule* window, const QString& settingsPath)
 
     askCommand = [this](SendCommand& c) { return AskCommand(c); };
     askFile = [this](bool save) { return AskFile(save); };
+    askImport = [this](const QString& path) { return AskImport(path); };
 
     commands_ = CommandsFromJson(store_.LoadValue(kCommandsKey).toArray());
     Show();
@@ -86,10 +140,30 @@ int CommandsWindow::Lang() const {
 }
 
 void CommandsWindow::Show() {
+    const LanguageTextTable& t = LanguageTexts();
+    const int i = Lang();
     list->clear();
     for (const SendCommand& c : commands_) {
-        list->addItem(RowText(c));
+        auto* item = new QTreeWidgetItem(list);
+        item->setText(KeyColumn, c.key > 0 ? QStringLiteral("F%1").arg(c.key) : QString());
+        item->setText(NameColumn, c.name);
+        item->setText(KindColumn, c.kind == SendCommand::Hex ? t.strCommandHexLine[i]
+                                                             : t.strCommandTextFrame[i]);
+        item->setText(FramingColumn, FramingText(c));
+        item->setText(TextColumn, c.text);
+        // A long text is cut at the window's edge: the tip shows it whole.
+        item->setToolTip(NameColumn, c.name);
+        item->setToolTip(TextColumn, c.text);
     }
+}
+
+int CommandsWindow::CurrentRow() const {
+    QTreeWidgetItem* item = list->currentItem();
+    return item ? list->indexOfTopLevelItem(item) : -1;
+}
+
+void CommandsWindow::SetCurrentRow(int row) {
+    list->setCurrentItem(list->topLevelItem(row));
 }
 
 void CommandsWindow::Store() {
@@ -114,7 +188,17 @@ void CommandsWindow::SendRow(int row) {
     if (row < 0 || row >= commands_.size() || !w_->Session.IsOpen()) {
         return;
     }
-    const QByteArray frame = commands_.at(row).Frame(w_->Recv.Encoding());
+    const SendCommand& c = commands_.at(row);
+    if (c.kind == SendCommand::Hex) {
+        // One kept from before hex lines were checked: refused as Send(HEX) refuses it.
+        const HexLineResult line = ParseHexLine(c.text);
+        if (!line.ok) {
+            RefuseHexLine(isVisible() ? static_cast<QWidget*>(this) : w_,
+                          LanguageTexts().strHexRefused, c.text, line, Lang());
+            return;
+        }
+    }
+    const QByteArray frame = c.Frame(w_->Recv.Encoding());
     w_->Session.Write(reinterpret_cast<const uint8_t*>(frame.constData()),
                       static_cast<size_t>(frame.size()));
 }
@@ -130,8 +214,11 @@ void CommandsWindow::SendKey(int key) {
 
 void CommandsWindow::ShowBeside() {
     if (!isVisible()) {
+        // Not shown yet, it has no frame of its own: it will have one like the main window's.
         const QRect main = w_->frameGeometry();
-        move(main.topRight() + QPoint(8, 0));
+        const QSize frame = size() + (main.size() - w_->geometry().size());
+        const QScreen* screen = w_->screen();
+        move(PlaceBeside(main, frame, screen ? screen->availableGeometry() : QRect()));
     }
     show();
     raise();
@@ -147,12 +234,33 @@ void CommandsWindow::Retranslate() {
     btnRemove->setText(t.strCommandRemove[i]);
     btnExport->setText(t.strCommandExport[i]);
     btnImport->setText(t.strCommandImport[i]);
+    list->setHeaderLabels({t.strCommandKeyColumn[i], t.strCommandNameColumn[i],
+                           t.strCommandKindColumn[i], t.strCommandFramingColumn[i],
+                           t.strCommandTextColumn[i]});
+    const int row = CurrentRow();
+    Show();  // the kinds' words
+    SetCurrentRow(row);
     w_->SetLanguageFont(this);
+}
+
+bool CommandsWindow::AskValidCommand(SendCommand& c) {
+    for (;;) {
+        if (!askCommand(c)) {
+            return false;
+        }
+        const HexLineResult line =
+            c.kind == SendCommand::Hex ? ParseHexLine(c.text) : HexLineResult{};
+        if (line.ok) {
+            return true;
+        }
+        // Asked again with what was typed, so nothing of it is lost.
+        RefuseHexLine(this, LanguageTexts().strCommandHexRefused, c.text, line, Lang());
+    }
 }
 
 void CommandsWindow::Add() {
     SendCommand c;
-    if (askCommand(c)) {
+    if (AskValidCommand(c)) {
         CommandList next = commands_;
         for (SendCommand& other : next) {
             if (c.key != 0 && other.key == c.key) {
@@ -161,17 +269,17 @@ void CommandsWindow::Add() {
         }
         next.append(c);
         SetCommands(next);
-        list->setCurrentRow(static_cast<int>(next.size() - 1));
+        SetCurrentRow(static_cast<int>(next.size() - 1));
     }
 }
 
 void CommandsWindow::Edit() {
-    const int row = list->currentRow();
+    const int row = CurrentRow();
     if (row < 0 || row >= commands_.size()) {
         return;
     }
     SendCommand c = commands_.at(row);
-    if (askCommand(c)) {
+    if (AskValidCommand(c)) {
         CommandList next = commands_;
         for (SendCommand& other : next) {
             if (c.key != 0 && other.key == c.key) {
@@ -180,12 +288,12 @@ void CommandsWindow::Edit() {
         }
         next[row] = c;
         SetCommands(next);
-        list->setCurrentRow(row);
+        SetCurrentRow(row);
     }
 }
 
 void CommandsWindow::Remove() {
-    const int row = list->currentRow();
+    const int row = CurrentRow();
     if (row < 0 || row >= commands_.size()) {
         return;
     }
@@ -230,17 +338,74 @@ void CommandsWindow::Import() {
     const CommandFileResult r = ReadCommandFile(in.readAll());
     if (!r.ok) {
         Fault(t.strCommandImportError[Lang()].arg(path) + QLatin1Char('\n') +
-              t.strCommandBadLine[Lang()].arg(QString::number(r.errorLine), r.error));
+              t.strCommandBadLine[Lang()].arg(QString::number(r.errorLine), ImportFault(r)));
         return;
     }
-    SetCommands(r.commands);
+    CommandList next = r.commands;
+    if (!commands_.isEmpty()) {
+        switch (askImport(path)) {
+            case ImportMode::Cancel:
+                return;
+            case ImportMode::Append:
+                // The list's own keys stay: an imported command bound to one of them gives it up.
+                next = commands_ + r.commands;
+                break;
+            case ImportMode::Replace:
+                break;
+        }
+    }
+    SetCommands(next);
+}
+
+QString CommandsWindow::ImportFault(const CommandFileResult& r) const {
+    const LanguageTextTable& t = LanguageTexts();
+    const int i = Lang();
+    const QString found = t.strQuoted[i].arg(r.found);
+    switch (r.fault) {
+        case CommandFileResult::NotUtf8:
+            return t.strCommandNotUtf8[i];
+        case CommandFileResult::FieldCount:
+            return t.strCommandFieldCount[i].arg(r.found);
+        case CommandFileResult::UnknownKey:
+            return t.strCommandUnknownKey[i].arg(found);
+        case CommandFileResult::UnknownKind:
+            return t.strCommandUnknownKind[i].arg(found);
+        case CommandFileResult::BadFraming:
+            return t.strCommandBadFraming[i].arg(found);
+        case CommandFileResult::BadEscape:
+            return t.strCommandBadEscape[i];
+        case CommandFileResult::BadHex:
+            return HexLineFaultText(r.found, r.hex, i);
+        case CommandFileResult::NoFault:
+            break;
+    }
+    return {};
+}
+
+CommandsWindow::ImportMode CommandsWindow::AskImport(const QString& path) {
+    const LanguageTextTable& t = LanguageTexts();
+    const int i = Lang();
+    QMessageBox box(QMessageBox::NoIcon, DialogTitle(t.strCommandImport[i]),
+                    t.strCommandImportAsk[i].arg(QFileInfo(path).fileName()), QMessageBox::NoButton,
+                    this);
+    QPushButton* replace = box.addButton(t.strCommandReplace[i], QMessageBox::AcceptRole);
+    QPushButton* append = box.addButton(t.strCommandAppend[i], QMessageBox::AcceptRole);
+    box.addButton(t.strCancel[i], QMessageBox::RejectRole);
+    box.setDefaultButton(append);
+    box.exec();
+    if (box.clickedButton() == replace) {
+        return ImportMode::Replace;
+    }
+    return box.clickedButton() == append ? ImportMode::Append : ImportMode::Cancel;
 }
 
 QString CommandsWindow::AskFile(bool save) {
     const LanguageTextTable& t = LanguageTexts();
     const QString filter = t.strCommandFileType[Lang()] + QStringLiteral(" (*.txt)");
-    return save ? QFileDialog::getSaveFileName(this, t.strCommandExport[Lang()], folder_, filter)
-                : QFileDialog::getOpenFileName(this, t.strCommandImport[Lang()], folder_, filter);
+    return save ? QFileDialog::getSaveFileName(this, DialogTitle(t.strCommandExport[Lang()]),
+                                               folder_, filter)
+                : QFileDialog::getOpenFileName(this, DialogTitle(t.strCommandImport[Lang()]),
+                                               folder_, filter);
 }
 
 bool CommandsWindow::AskCommand(SendCommand& c) {
@@ -263,7 +428,7 @@ bool CommandsWindow::AskCommand(SendCommand& c) {
     sohText->setInputMask(QStringLiteral("HH"));
     auto* bcc = new QCheckBox(QStringLiteral("BCC"));
     bcc->setChecked(c.framing.bcc);
-    auto* cr = new QCheckBox(QStringLiteral("CR"));
+    auto* cr = new QCheckBox(QStringLiteral("EOF"));  // as the main window names it
     cr->setChecked(c.framing.eof);
     auto* key = new QComboBox;
     key->addItem(t.strCommandNoKey[i]);

@@ -6,12 +6,18 @@
 #include "views/command_list.h"
 
 class QAction;
-class QListWidget;
 class QPushButton;
+class QTreeWidget;
 
 namespace pv {
 
 class TfrmModule;
+
+// Where a window of `size` (its frame) goes beside the main window's frame `main`: to its
+// right, else to its left, each where the screen's `available` room takes it whole; else on
+// the side with more room, as far out as the screen allows. Always inside the screen, as far
+// as its size lets it.
+QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& available);
 
 // The list of named commands, in a window of its own beside the main one. A double click or
 // a command's function key sends it on the open link; the list is kept in the settings file
@@ -35,8 +41,12 @@ class CommandsWindow : public QWidget {
     std::function<bool(SendCommand& command)> askCommand;
     // Asked for the file to export to or import from: empty when cancelled.
     std::function<QString(bool save)> askFile;
+    // Asked before an import into a list that holds commands.
+    enum class ImportMode { Cancel, Replace, Append };
+    std::function<ImportMode(const QString& path)> askImport;
 
-    QListWidget* list = nullptr;
+    // One row a command: key, name, kind, framing, text.
+    QTreeWidget* list = nullptr;
     QPushButton* btnAdd = nullptr;
     QPushButton* btnEdit = nullptr;
     QPushButton* btnRemove = nullptr;
@@ -53,7 +63,13 @@ class CommandsWindow : public QWidget {
     void Import();
     void Fault(const QString& text);
     bool AskCommand(SendCommand& command);
+    // Asks until the command's hex line can be read or the user cancels.
+    bool AskValidCommand(SendCommand& command);
     QString AskFile(bool save);
+    ImportMode AskImport(const QString& path);
+    QString ImportFault(const CommandFileResult& r) const;
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
     int Lang() const;
 
     TfrmModule* w_;

@@ -1,6 +1,7 @@
 #include "command_list.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "text_encoder.h"
@@ -115,24 +116,33 @@ QString FramingWords(const SendCommand& c) {
     return words.isEmpty() ? QStringLiteral("-") : words.join(QLatin1Char(','));
 }
 
-// False with the reason when a word is not one of the three.
-bool ReadFraming(const QString& text, SendOptions* framing, QString* error) {
+// False with the word it does not know. Words are separated by commas or blanks; a word
+// given twice counts once, a later SOH value wins.
+bool ReadFraming(const QString& text, SendOptions* framing, QString* unknown) {
     *framing = SendOptions{};
     framing->eof = false;
     if (text == QLatin1String("-")) {
         return true;
     }
-    for (const QString& word : text.split(QLatin1Char(','))) {
-        if (word == QLatin1String("bcc") && !framing->bcc) {
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    for (const QString& word : text.split(separators, Qt::SkipEmptyParts)) {
+        if (word == QLatin1String("none")) {
+            continue;
+        }
+        if (word == QLatin1String("bcc")) {
             framing->bcc = true;
-        } else if (word == QLatin1String("cr") && !framing->eof) {
+        } else if (word == QLatin1String("cr")) {
             framing->eof = true;
-        } else if (word.startsWith(QLatin1String("soh=")) && !framing->soh &&
-                   IsSohText(word.mid(4))) {
+        } else if (word == QLatin1String("soh")) {
             framing->soh = true;
-            framing->sohText = word.mid(4);
+            framing->sohText = QStringLiteral("01");
+        } else if (word.startsWith(QLatin1String("soh=")) && word.size() > 4 && word.size() <= 6 &&
+                   IsSohText(word.mid(4).rightJustified(2, QLatin1Char('0')))) {
+            // One digit or two, as the runner takes it.
+            framing->soh = true;
+            framing->sohText = word.mid(4).rightJustified(2, QLatin1Char('0'));
         } else {
-            *error = QStringLiteral("unknown or repeated framing \"%1\"").arg(word);
+            *unknown = word;
             return false;
         }
     }
@@ -225,45 +235,54 @@ CommandFileResult ReadCommandFile(const QByteArray& bytes) {
         if (raw.endsWith('\r')) {
             raw.chop(1);
         }
-        auto fail = [&](const QString& why) {
+        auto fail = [&](CommandFileResult::Fault fault, const QString& found = {}) {
             result.ok = false;
             result.commands.clear();
             result.errorLine = static_cast<int>(n + 1);
-            result.error = why;
+            result.fault = fault;
+            result.found = found;
             return result;
         };
         const QString line = QString::fromUtf8(raw);
         if (line.toUtf8() != raw) {
-            return fail(QStringLiteral("not UTF-8 text"));
+            return fail(CommandFileResult::NotUtf8);
         }
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) {
             continue;
         }
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() != 5) {
-            return fail(QStringLiteral("%1 fields where five are needed").arg(fields.size()));
+            return fail(CommandFileResult::FieldCount, QString::number(fields.size()));
         }
         SendCommand c;
         c.key = fields.at(0) == QLatin1String("-") ? 0 : KeyFromName(fields.at(0));
         if (c.key <= 0 && fields.at(0) != QLatin1String("-")) {
-            return fail(QStringLiteral("unknown key \"%1\"").arg(fields.at(0)));
+            return fail(CommandFileResult::UnknownKey, fields.at(0));
         }
         if (fields.at(1) == QLatin1String("text")) {
             c.kind = SendCommand::Text;
         } else if (fields.at(1) == QLatin1String("hex")) {
             c.kind = SendCommand::Hex;
         } else {
-            return fail(QStringLiteral("unknown kind \"%1\"").arg(fields.at(1)));
+            return fail(CommandFileResult::UnknownKind, fields.at(1));
         }
-        QString error;
-        if (!ReadFraming(fields.at(2), &c.framing, &error)) {
-            return fail(error);
+        QString unknown;
+        if (!ReadFraming(fields.at(2), &c.framing, &unknown)) {
+            return fail(CommandFileResult::BadFraming, unknown);
         }
         if (c.kind == SendCommand::Hex) {
             c.framing = SendOptions{};
         }
         if (!Unescape(fields.at(3), &c.name) || !Unescape(fields.at(4), &c.text)) {
-            return fail(QStringLiteral("a backslash that starts no \\t, \\n, \\r or \\\\"));
+            return fail(CommandFileResult::BadEscape);
+        }
+        if (c.kind == SendCommand::Hex) {
+            const HexLineResult hex = ParseHexLine(c.text);
+            if (!hex.ok) {
+                fail(CommandFileResult::BadHex, c.text);
+                result.hex = hex;
+                return result;
+            }
         }
         result.commands.append(c);
     }

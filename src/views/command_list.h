@@ -42,13 +42,30 @@ CommandList CommandsFromJson(const QJsonArray& array);
 // key "F1".."F12" or "-"; kind "text" or "hex"; framing "-" or words among "soh=XX", "bcc",
 // "cr" separated by commas; name and text with tab, line feed, carriage return and backslash
 // written \t \n \r \\. Lines that are empty or start with '#' are skipped.
+// Read back, the framing may also be written as the runner's script writes it: words
+// separated by blanks or commas, a bare "soh" for 01, "soh=X" with one digit, "none".
+// A hex command's line must follow the hex line rule.
 QByteArray WriteCommandFile(const CommandList& commands);
 
 struct CommandFileResult {
+    enum Fault {
+        NoFault,
+        NotUtf8,
+        FieldCount,
+        UnknownKey,
+        UnknownKind,
+        BadFraming,
+        BadEscape,
+        BadHex
+    };
     bool ok = false;
     CommandList commands;
     int errorLine = 0;  // 1-based, when !ok
-    QString error;      // what is wrong on that line, in English, for the message's detail
+    Fault fault = NoFault;
+    // What the fault is about: the number of fields, the key, kind or framing word as written,
+    // or a hex command's text.
+    QString found;
+    HexLineResult hex;  // BadHex: where the text breaks the rule
 };
 CommandFileResult ReadCommandFile(const QByteArray& bytes);
 
