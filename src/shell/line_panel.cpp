@@ -105,8 +105,10 @@ LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, Sess
     ticker_ = new QTimer(this);
     ticker_->setInterval(1000);
     connect(ticker_, &QTimer::timeout, this, [this] {
-        SetClock(Duration(openFor_.elapsed()));
-        RefreshCounters();
+        if (!linkLost_) {
+            SetClock(Duration(openFor_.elapsed()));
+        }
+        RefreshCounters();  // what is written to a lost link is still counted
     });
 
     connect(dtr, &QAction::triggered, this,
@@ -138,6 +140,10 @@ LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, Sess
     connect(&engine_, &SessionEngine::modemLinesChanged, this, &LinePanel::OnLines);
     connect(&engine_, &SessionEngine::reconnecting, this, &LinePanel::Refresh);
     connect(&engine_, &SessionEngine::reconnected, this, &LinePanel::Refresh);
+    connect(&engine_, &SessionEngine::hungUp, this, [this] {
+        linkLost_ = true;
+        Refresh();
+    });
     UpdateItems();
     Refresh();
 }
@@ -159,6 +165,7 @@ QString LinePanel::LinkName() const {
 
 void LinePanel::OnOpened() {
     openFor_.start();
+    linkLost_ = false;
     Refresh();
 }
 
@@ -173,11 +180,18 @@ void LinePanel::Refresh() {
     } else {
         ticker_->stop();
     }
+    if (!open || engine_.IsReconnecting()) {
+        linkLost_ = false;  // closed, or being opened again
+    }
     if (!open) {
         linkLabel->clear();
         clockLabel->hide();
     } else if (engine_.IsReconnecting()) {
         linkLabel->setText(t.strWaitingFor[language_].arg(LinkName()));
+        clockLabel->hide();
+    } else if (linkLost_) {
+        linkLabel->setText(t.strLinkLost[language_].arg(LinkName(), t.strClosePort[language_],
+                                                        t.strOpenPort[language_]));
         clockLabel->hide();
     } else {
         QString text = LinkName();
@@ -270,6 +284,13 @@ void LinePanel::UpdateItems() {
         a->setEnabled(lines);
         a->setToolTip(why);
         a->setStatusTip(why);
+    }
+    // Greyed lights say why, as the menu's items do.
+    const QString dark = !engine_.IsOpen() ? t.strLightsClosed[language_]
+                         : !lines          ? t.strNoModemLines[language_]
+                                           : QString();
+    for (QLabel* light : lights) {
+        light->setToolTip(dark);
     }
     // Flow control is the line control's, applied at the next open.
     const bool noLineControl = engine_.IsOpen() && !engine_.Lines();

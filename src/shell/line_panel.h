@@ -22,7 +22,8 @@ class SessionEngine;
 
 // The Port menu (DTR, RTS, flow control, break, reconnecting) and the status bar below the
 // window's client area (the link and how long it is open, the byte counters, the input lines,
-// the wait while reconnecting). The window only builds it and hands it the language.
+// the wait while reconnecting, a link lost). The window only builds it and hands it the
+// language.
 class LinePanel : public QObject {
     Q_OBJECT
   public:
@@ -74,6 +75,7 @@ class LinePanel : public QObject {
     QTimer* framesDue_ = nullptr;
     QElapsedTimer openFor_;
     int language_ = 0;
+    bool linkLost_ = false;       // the link hung up, with no reconnecting: until closed or back
     qsizetype clockLength_ = -1;  // length of the clock text its size was measured for
 };
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -160,12 +161,21 @@ TEST_F(Window, TypedComboTextStaysText) {
 TEST_F(Window, PortMenuAndStatusBarOnAPty) {
     pvtest::PtyPair pty;
     OpenOn(pty.SlavePath(), QStringLiteral("9600,n,8,1"));
+    pv::LinePanel& p = *w->linePanel;
+    // The greyed lights say why, closed and on a pty alike.
+    for (QLabel* light : p.lights) {
+        EXPECT_FALSE(light->isEnabled());
+        EXPECT_EQ(light->toolTip(), pv::LanguageTexts().strLightsClosed[pv::kEnglish]);
+    }
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     ASSERT_EQ(w->OpenTag(), 1);
-    pv::LinePanel& p = *w->linePanel;
     for (QAction* a : {p.dtr, p.rts, p.sendBreak}) {
         EXPECT_FALSE(a->isEnabled());
         EXPECT_EQ(a->toolTip(), pv::LanguageTexts().strNoModemLines[pv::kEnglish]);
+    }
+    for (QLabel* light : p.lights) {
+        EXPECT_FALSE(light->isEnabled());
+        EXPECT_EQ(light->toolTip(), pv::LanguageTexts().strNoModemLines[pv::kEnglish]);
     }
     EXPECT_FALSE(p.autoReconnect->isChecked());
     // A pty's link is named pts/N, not a bare number.
@@ -293,16 +303,24 @@ TEST_F(Window, DeviceDisappearsWhileOpen) {
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     ASSERT_EQ(w->OpenTag(), 1);
     pty->CloseMaster();
-    // The poll finds the line hung up and stops for good; the window keeps its open look.
+    // The poll finds the line hung up and stops for good; the window keeps its open look, and
+    // the status bar says the link was lost and how to get it back, with no box.
     PV_TRY_VERIFY(!w->PortPoll->IsOn());
     QSignalSpy ticks(w->PortPoll, &pv::PollGate::tick);
     EXPECT_FALSE(ticks.wait(50));
     EXPECT_EQ(w->OpenTag(), 1);
     EXPECT_EQ(w->PortOpened, 1);
     EXPECT_EQ(pvtest::Shown(w->moRecv), "");
+    EXPECT_EQ(w->linePanel->linkLabel->text(),
+              QStringLiteral("%1: the link was lost. Press \"Close Communication Port\", then "
+                             "\"Open Communication Port\" to connect again.")
+                  .arg(dir.filePath("adapter")));
+    EXPECT_TRUE(w->linePanel->clockLabel->isHidden());
+    EXPECT_EQ(w->findChild<QMessageBox*>(), nullptr);
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 0);
     EXPECT_FALSE(pvtest::LinkOpen(w->Session));
+    EXPECT_EQ(w->linePanel->linkLabel->text(), "");
 
     // The device comes back under the same name: it opens again.
     pty = std::make_unique<pvtest::PtyPair>();
