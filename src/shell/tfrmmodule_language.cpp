@@ -13,6 +13,7 @@
 #include "lang/language_font.h"
 #include "lang/languages.h"
 #include "line_panel.h"
+#include "recv_view.h"
 #include "send_tools.h"
 #include "toolkit_translation.h"
 #include "view_menu.h"
@@ -58,6 +59,7 @@ void TfrmModule::FormShow() {
     lblNetPort->setText(t.strPort[i]);
     lblSpeed->setText(t.strSpeed[i]);
     gbRecv->setTitle(t.strReceiveData[i]);
+    moRecv->setToolTip(t.strRecvViewTip[i]);  // typed keys go out: how to copy without sending
     gbRecvHex->setTitle(t.strReceiveData[i] + QStringLiteral("(HEX)"));
     gbSend->setTitle(t.strSendData[i]);
     btnSend->setText(t.strSend[i]);

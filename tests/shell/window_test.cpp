@@ -198,6 +198,19 @@ TEST_F(Window, PortMenuAndStatusBarOnAPty) {
     EXPECT_TRUE(w->Session.AutoReconnect());
 }
 
+// Typed keys go out, Ctrl+C and Ctrl+A too: the text view's tip tells how to copy without
+// sending, in each language.
+TEST_F(Window, TheTextViewSaysHowToCopyWithoutSending) {
+    for (QAction* language : {w->mnuEnglish, w->mnuSimplified, w->mnuTraditional}) {
+        language->trigger();
+        const QString tip = w->moRecv->toolTip();
+        EXPECT_EQ(tip, pv::LanguageTexts().strRecvViewTip[w->LanguageIndex]);
+        EXPECT_TRUE(tip.contains("Ctrl+Insert")) << tip.toStdString();
+        EXPECT_TRUE(tip.contains("Ctrl+C")) << tip.toStdString();
+    }
+    EXPECT_TRUE(w->moRecvHex->toolTip().isEmpty());  // it types nothing
+}
+
 TEST_F(Window, OpenAndCloseOnAPty) {
     pvtest::PtyPair pty;
     termios before{};
