@@ -109,6 +109,7 @@ void SessionEngine::EndOpen(OpenStep step) {
     failure_ = link_->LastOpenFailure();
     if (step == OpenStep::Opened) {
         open_ = true;
+        lossNoted_ = false;
         // A frame still open when the link went is never finished by what comes now.
         recv_.ForgetFrame();
         gate_->Start(link_->Fd());
@@ -182,9 +183,17 @@ void SessionEngine::LoseLink() {
     link_->Close();
     recv_.FinishText();
     reconnecting_ = true;
-    log_.Note("-- link lost");
+    NoteLinkLost();
     emit reconnecting();
     retry_->start();
+}
+
+void SessionEngine::NoteLinkLost() {
+    // Reconnecting turned on after a hang-up loses the same link a second time: one line.
+    if (!lossNoted_) {
+        lossNoted_ = true;
+        log_.Note("-- link lost");
+    }
 }
 
 void SessionEngine::OnRetry() {
@@ -311,6 +320,7 @@ void SessionEngine::Tick() {
         // ever. The link stays open until its owner closes it.
         gate_->Stop();
         recv_.FinishText();
+        NoteLinkLost();
         emit hungUp();
     }
 }

@@ -84,7 +84,8 @@ class SessionEngine : public QObject {
 
     // When on, a link that hangs up is released at once and opened again with the same target
     // every kRetryInterval until it is back or closed; the counters and the log carry on.
-    // When off, a hung-up link stays as it is until closed.
+    // When off, a hung-up link stays as it is until closed. Either way the log gets one
+    // "-- link lost" line when a poll finds the link hung up.
     void SetAutoReconnect(bool on);
     bool AutoReconnect() const { return autoReconnect_; }
     static constexpr int kRetryIntervalMs = 500;
@@ -105,7 +106,8 @@ class SessionEngine : public QObject {
     void openFailed(const pv::OpenFailure& failure);
     // Each poll's bytes, in order, once the log and the receive model have them.
     void received(const QByteArray& bytes);
-    // The device went away or the peer closed: nothing more can arrive on this link.
+    // The device went away or the peer closed: nothing more can arrive on this link. The log
+    // has its "-- link lost" line by then.
     void hungUp();
     void logFailed(int error);
     // The link was lost and reconnecting has begun; and the link is back.
@@ -122,6 +124,8 @@ class SessionEngine : public QObject {
     void StopConnect();
     void StartAttempt();
     void LoseLink();
+    // Writes "-- link lost" to the log, once per loss of an open link.
+    void NoteLinkLost();
     void OnRetry();
     void StartModemLines();
     void StopModemLines();
@@ -144,6 +148,7 @@ class SessionEngine : public QObject {
     std::atomic<uint64_t> bytesSent_{0};
     bool autoReconnect_ = false;
     bool reconnecting_ = false;
+    bool lossNoted_ = false;
     QTimer* retry_ = nullptr;
     QTimer* breakEnd_ = nullptr;
     ModemWatch modemWatch_;

@@ -180,8 +180,9 @@ Report ReadJUnit(const QString& path) {
 
 // The transcript's lines without their time stamps, each checked for the window's form.
 QStringList TranscriptLines(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ((TX|RX)( [0-9A-F]{2})+)$"));
+    static const QRegularExpression form(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "
+                       "((TX|RX)( [0-9A-F]{2})+|-- link lost)$"));
     QStringList lines;
     for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch m = form.match(line);
@@ -364,7 +365,9 @@ TEST_F(RunTest, DeviceThatVanishesFailsTheStepAndSkipsTheRest) {
         << run.out.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral(":6:")));
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("1 passed, 1 failed\n")));
-    EXPECT_EQ(TranscriptLines(Read("t.txt")).size(), 3);  // TX PING, RX PONG, TX BYE
+    const QStringList lines = TranscriptLines(Read("t.txt"));
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString();  // TX PING, RX PONG, TX BYE
+    EXPECT_EQ(lines[3], QStringLiteral("-- link lost"));
     EXPECT_EQ(ReadJUnit(Path("r.xml")).cases.size(), 2u);
 }
 

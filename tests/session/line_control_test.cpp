@@ -269,7 +269,7 @@ TEST(LineControl, ReconnectsWhenTheDeviceReturns) {
 }
 
 // Closing while waiting ends the attempts; with reconnecting off, a lost device leaves the
-// link as it is (hung up, still held) until closed.
+// link as it is (hung up, still held) until closed. The log notes the loss once either way.
 TEST(LineControl, CloseStopsWaitingAndOffKeepsTodaysBehaviour) {
     QTemporaryDir dir;
     pvtest::SocatPty device(dir.path().toStdString());
@@ -277,7 +277,12 @@ TEST(LineControl, CloseStopsWaitingAndOffKeepsTodaysBehaviour) {
     SessionEngine e;
     QSignalSpy hung(&e, &SessionEngine::hungUp);
     QSignalSpy lost(&e, &SessionEngine::reconnecting);
+    const QString logPath = dir.filePath(QStringLiteral("log"));
+    int error = 0;
+    ASSERT_TRUE(e.Log().Start(logPath, pv::LogFormat::Transcript, &error));
     e.Open(SerialTarget(device.DevicePath()));
+    device.Write("AB");
+    PV_TRY_VERIFY(e.BytesReceived() == 2);
     device.Stop();
     PV_TRY_VERIFY(hung.count() == 1);
     EXPECT_TRUE(pvtest::LinkOpen(e));
@@ -288,6 +293,8 @@ TEST(LineControl, CloseStopsWaitingAndOffKeepsTodaysBehaviour) {
     EXPECT_TRUE(e.IsReconnecting());
     EXPECT_FALSE(pvtest::LinkOpen(e));
     e.Close();
+    ASSERT_EQ(e.Log().Stop(), 0);
+    EXPECT_EQ(WithoutStamps(ReadAll(logPath)), QStringLiteral("RX 41 42\n-- link lost\n"));
     EXPECT_FALSE(e.IsReconnecting());
     QSignalSpy back(&e, &SessionEngine::reconnected);
     ASSERT_TRUE(device.Start());
@@ -316,6 +323,27 @@ TEST(LineControl, TcpReconnectsToTheSameAddress) {
     ASSERT_TRUE(server.Send("yo"));
     PV_TRY_VERIFY(e.BytesReceived() == 4);
     EXPECT_FALSE(e.HasModemLines());
+}
+
+// A peer that closes with reconnecting off: the log says so after the last bytes.
+TEST(LineControl, TcpPeerThatClosesIsNotedInTheLog) {
+    QTemporaryDir dir;
+    pvtest::LoopbackServer server;
+    SessionEngine e;
+    QSignalSpy opened(&e, &SessionEngine::opened);
+    QSignalSpy hung(&e, &SessionEngine::hungUp);
+    const QString logPath = dir.filePath(QStringLiteral("log"));
+    int error = 0;
+    ASSERT_TRUE(e.Log().Start(logPath, pv::LogFormat::Transcript, &error));
+    e.Open(pv::NetTarget{"127.0.0.1", server.PortText()});
+    PV_TRY_VERIFY(opened.count() == 1);
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(server.Send("hi"));
+    server.CloseClient();
+    PV_TRY_VERIFY(hung.count() == 1);
+    e.Close();
+    ASSERT_EQ(e.Log().Stop(), 0);
+    EXPECT_EQ(WithoutStamps(ReadAll(logPath)), QStringLiteral("RX 68 69\n-- link lost\n"));
 }
 
 }  // namespace
