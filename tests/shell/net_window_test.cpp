@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -22,6 +23,7 @@
 #include <iostream>
 
 #include "links/net_link.h"
+#include "shell/line_panel.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
@@ -111,6 +113,8 @@ TEST_F(NetWindow, OpenShowsSendsTypesAndCloses) {
     OpenOn(server);
     EXPECT_EQ(w->btnOpen->text(), "Close Communication Port");
     EXPECT_FALSE(w->pcPort->isEnabled());
+    // A TCP link carries no line control: flow control waits for the next serial open.
+    EXPECT_FALSE(w->linePanel->flowMenu->isEnabled());
 
     ASSERT_TRUE(server.Send("AB\r"));
     PV_TRY_VERIFY(pvtest::Shown(w->moRecvHex) == "41 42 \n");
@@ -130,6 +134,7 @@ TEST_F(NetWindow, OpenShowsSendsTypesAndCloses) {
     EXPECT_FALSE(pvtest::LinkOpen(w->Session));
     EXPECT_TRUE(SeesEof(server.ClientFd(), 5000ms));
     EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
+    EXPECT_TRUE(w->linePanel->flowMenu->isEnabled());
 }
 
 // Unreadable addresses and ports fail before any connect; a port nobody listens on is

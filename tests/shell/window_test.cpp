@@ -173,6 +173,7 @@ TEST_F(Window, PortMenuAndStatusBarOnAPty) {
         EXPECT_FALSE(a->isEnabled());
         EXPECT_EQ(a->toolTip(), pv::LanguageTexts().strNoModemLines[pv::kEnglish]);
     }
+    EXPECT_TRUE(p.flowMenu->isEnabled());  // a serial link carries line control, lines or not
     for (QLabel* light : p.lights) {
         EXPECT_FALSE(light->isEnabled());
         EXPECT_EQ(light->toolTip(), pv::LanguageTexts().strNoModemLines[pv::kEnglish]);
