@@ -122,7 +122,9 @@ double TimeWindow(pv::TfrmModule& w, pvtest::PtyPair& pty, const QString& file,
     if (w.OpenTag() != 1) {
         return -1;
     }
-    w.sendTools->askFile = [&] { return pv::SendTools::FileChoice{file, pv::FilePacing{}}; };
+    w.sendTools->askFile = [&](const pv::FilePacing&) {
+        return pv::SendTools::FileChoice{file, pv::FilePacing{}};
+    };
     FarReader reader(pty.MasterFd(), bytes.size());
     const auto t0 = Clock::now();
     w.sendTools->mnuSendFile->trigger();
