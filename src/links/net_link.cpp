@@ -92,6 +92,21 @@ uint32_t ParseNetAddress(const std::string& text) {
     return static_cast<uint32_t>(::inet_addr(text.c_str()));
 }
 
+OpenFailure NetTargetFault(const std::string& address, const std::string& port) {
+    OpenFailure failure;
+    // inet_addr answers an unreadable text with the broadcast address: only the text that
+    // really names it may go on to a connect.
+    if (ParseNetAddress(address) == INADDR_NONE && address != "255.255.255.255") {
+        failure.kind = OpenFailure::Kind::BadAddress;
+        failure.address = address;
+    } else if (!ParseNetPort(port)) {
+        failure.kind = OpenFailure::Kind::BadPort;
+        failure.address = address;
+        failure.portText = port;
+    }
+    return failure;
+}
+
 NetLink::~NetLink() {
     Close();
 }
@@ -112,25 +127,14 @@ bool NetLink::Open(const std::string& ip, const std::string& port) {
 
 OpenStep NetLink::StartOpen() {
     Close();
-    failure_ = OpenFailure{};
     const std::string& ip = target_.address;
-    uint32_t address = ParseNetAddress(ip);
-    // inet_addr answers an unreadable text with the broadcast address: only the text that
-    // really names it may go on to a connect.
-    if (address == INADDR_NONE && ip != "255.255.255.255") {
-        failure_.kind = OpenFailure::Kind::BadAddress;
-        failure_.address = ip;
+    failure_ = NetTargetFault(ip, target_.tcpPort);
+    if (failure_.kind != OpenFailure::Kind::None) {
         return OpenStep::Failed;
     }
-    const std::optional<uint16_t> port = ParseNetPort(target_.tcpPort);
-    if (!port) {
-        failure_.kind = OpenFailure::Kind::BadPort;
-        failure_.address = ip;
-        failure_.portText = target_.tcpPort;
-        return OpenStep::Failed;
-    }
+    const uint32_t address = ParseNetAddress(ip);
     address_ = ip;
-    port_ = *port;
+    port_ = *ParseNetPort(target_.tcpPort);
     connectStarted_ = std::chrono::steady_clock::now();
 
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
