@@ -71,6 +71,27 @@ char32_t Utf8Value(const uint8_t* bytes, int n) {
 
 }  // namespace
 
+ptrdiff_t FirstNonUtf8(const uint8_t* bytes, size_t length) {
+    size_t i = 0;
+    while (i < length) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int n = Utf8Length(bytes[i]);
+        if (n == 0 || length - i < static_cast<size_t>(n)) {
+            return static_cast<ptrdiff_t>(i);
+        }
+        for (int k = 1; k < n; ++k) {
+            if (!Utf8Continues(bytes + i, k, bytes[i + k])) {
+                return static_cast<ptrdiff_t>(i);
+            }
+        }
+        i += static_cast<size_t>(n);
+    }
+    return -1;
+}
+
 TextDecoder::TextDecoder(TextEncoding encoding) : encoding_(encoding) {}
 
 TextDecoder::~TextDecoder() {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "views/view_options.h"
 
 namespace pv {
+
+// The index of the first byte that is not part of a valid UTF-8 character (an overlong form,
+// a surrogate, a sequence broken off or cut by the end), or -1 when every byte is.
+ptrdiff_t FirstNonUtf8(const uint8_t* bytes, size_t length);
 
 // Turns received bytes into characters of a text encoding, one byte at a time, so that a
 // character whose bytes arrive in two polls is shown once, whole. A byte that cannot be part
