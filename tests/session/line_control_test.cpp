@@ -15,6 +15,7 @@
 #include "links/serial_link.h"
 #include "session/session_engine.h"
 #include "support/engine_link.h"
+#include "support/fake_modem.h"
 #include "support/loopback_server.h"
 #include "support/pty_pair.h"
 #include "support/socat_pty.h"
@@ -25,70 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using pv::SessionEngine;
 namespace modem = pv::modem;
-
-// A device with modem lines: the test moves the input lines, the fake records what the engine
-// does with the outputs and the break, and a wait for change sleeps until a line moves.
-class FakeModem : public pv::ModemControl {
-  public:
-    int Get(int) override {
-        std::lock_guard<std::mutex> lock(m_);
-        return bits_;
-    }
-    bool Set(int, int bits, bool on) override {
-        std::lock_guard<std::mutex> lock(m_);
-        bits_ = on ? (bits_ | bits) : (bits_ & ~bits);
-        sets_.push_back({bits, on});
-        return true;
-    }
-    bool SetBreak(int, bool on) override {
-        std::lock_guard<std::mutex> lock(m_);
-        breaks_.push_back(on);
-        return true;
-    }
-    int WaitChange(int) override {
-        std::unique_lock<std::mutex> lock(m_);
-        const int seen = bits_ & modem::kInputs;
-        ++waits_;
-        changed_.wait(lock, [&] { return woken_ || (bits_ & modem::kInputs) != seen; });
-        if (woken_) {
-            woken_ = false;
-            return EINTR;
-        }
-        return 0;
-    }
-    void Wake(pthread_t) override {
-        std::lock_guard<std::mutex> lock(m_);
-        woken_ = true;
-        changed_.notify_all();
-    }
-
-    void Move(int bits, bool on) {
-        std::lock_guard<std::mutex> lock(m_);
-        bits_ = on ? (bits_ | bits) : (bits_ & ~bits);
-        changed_.notify_all();
-    }
-    std::vector<std::pair<int, bool>> Sets() {
-        std::lock_guard<std::mutex> lock(m_);
-        return sets_;
-    }
-    std::vector<bool> Breaks() {
-        std::lock_guard<std::mutex> lock(m_);
-        return breaks_;
-    }
-    int Waits() {
-        std::lock_guard<std::mutex> lock(m_);
-        return waits_;
-    }
-
-  private:
-    std::mutex m_;
-    std::condition_variable changed_;
-    int bits_ = modem::kDtr | modem::kRts | modem::kDsr;
-    bool woken_ = false;
-    int waits_ = 0;
-    std::vector<std::pair<int, bool>> sets_;
-    std::vector<bool> breaks_;
-};
+using pvtest::FakeModem;
 
 pv::SerialTarget SerialTarget(const std::string& path,
                               const std::string& settings = "115200,n,8,1") {
