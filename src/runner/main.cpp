@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     }
     Script script = ReadScript(file.readAll());
     file.close();
+    const auto* serial = std::get_if<pv::SerialTarget>(&cl.target);
+    CheckLineSteps(script, serial != nullptr, serial && serial->flow == pv::FlowControl::RtsCts);
     if (!script.errors.empty()) {
         for (const ScriptError& e : script.errors) {
             Print(stderr, FormatScriptError(cl.scriptPath, e) + u'\n');
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    // 3. The run, ended early by SIGINT or SIGTERM with everything written out.
+    // 3. The run, ended early by SIGINT, SIGTERM or SIGHUP with everything written out.
     RunOptions options;
     options.scriptName = cl.scriptPath;
     options.target = cl.target;

@@ -40,7 +40,8 @@ std::optional<Match> Expectation::Find(const QByteArray& pending) {
             }
             // A match may straddle the bytes searched before and the new ones.
             const qsizetype from = std::max<qsizetype>(0, searched_ - needle.size() + 1);
-            const qsizetype at = pending.indexOf(needle, from);
+            const qsizetype at = step_.anyByte.isEmpty() ? pending.indexOf(needle, from)
+                                                         : IndexWithAnyBytes(pending, from);
             searched_ = pending.size();
             if (at < 0) {
                 return std::nullopt;
@@ -73,6 +74,21 @@ std::optional<Match> Expectation::Find(const QByteArray& pending) {
         default:
             return std::nullopt;
     }
+}
+
+qsizetype Expectation::IndexWithAnyBytes(const QByteArray& pending, qsizetype from) const {
+    const QByteArray& needle = step_.bytes;
+    const QByteArray& any = step_.anyByte;
+    for (qsizetype at = from; at + needle.size() <= pending.size(); ++at) {
+        qsizetype i = 0;
+        while (i < needle.size() && (any[i] || pending[at + i] == needle[i])) {
+            ++i;
+        }
+        if (i == needle.size()) {
+            return at;
+        }
+    }
+    return -1;
 }
 
 }  // namespace pv::run

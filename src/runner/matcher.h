@@ -50,6 +50,10 @@ class Expectation {
     bool SawWrongFrame() const { return sawWrongFrame_; }
 
   private:
+    // Where `step_.bytes` first occurs in `pending` from `from` on, a byte marked in
+    // `step_.anyByte` matching any byte; -1 when nowhere.
+    qsizetype IndexWithAnyBytes(const QByteArray& pending, qsizetype from) const;
+
     const Step& step_;
     qsizetype searched_ = 0;  // bytes of pending already searched through
     FrameScanner scanner_;

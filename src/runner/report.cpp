@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QXmlStreamWriter>
@@ -24,6 +25,14 @@ QString XmlSafe(const QString& text) {
         }
     }
     return out;
+}
+
+// "rigs/ping.pvs" gives "rigs.ping_pvs": CI systems read the dots of a class name as packages,
+// so the path's folders become the packages and the file name stays one class.
+QString ClassName(const QString& scriptPath) {
+    QString name = scriptPath;
+    name.replace(u'.', u'_').replace(u'/', u'.');
+    return name;
 }
 
 QString CaseName(const StepResult& r) {
@@ -90,7 +99,10 @@ QString StepLine(const QString& scriptName, const StepResult& r) {
             result = QStringLiteral("ERROR: ") + r.detail;
             break;
     }
-    return QStringLiteral("%1:%2: %3: %4").arg(scriptName).arg(r.line).arg(r.source, result);
+    // A step a repeat runs again says which run it is, as its test case does.
+    const QString run = r.run > 1 ? QStringLiteral("(run %1) ").arg(r.run) : QString();
+    return QStringLiteral("%1:%2: %3%4: %5")
+        .arg(scriptName, QString::number(r.line), run, r.source, result);
 }
 
 QString ClosingLine(const std::vector<StepResult>& results) {
@@ -117,9 +129,13 @@ bool WriteJUnit(const QString& path, const RunSummary& summary,
         }
     }
 
-    QSaveFile file(path);
-    // A pipe or a device cannot be replaced: write such a target in place.
-    file.setDirectWriteFallback(true);
+    // A file is replaced whole once written; a pipe or a device is written in place, never
+    // replaced (a temporary file renamed over /dev/full would take the device's place).
+    const QFileInfo target(path);
+    const bool inPlace = target.exists() && !target.isFile();
+    QSaveFile saved(path);
+    QFile device(path);
+    QFileDevice& file = inPlace ? static_cast<QFileDevice&>(device) : saved;
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();
         return false;
@@ -164,7 +180,7 @@ bool WriteJUnit(const QString& path, const RunSummary& summary,
             continue;
         }
         xml.writeStartElement(QStringLiteral("testcase"));
-        xml.writeAttribute(QStringLiteral("classname"), XmlSafe(summary.scriptName));
+        xml.writeAttribute(QStringLiteral("classname"), XmlSafe(ClassName(summary.scriptName)));
         xml.writeAttribute(QStringLiteral("name"), XmlSafe(CaseName(r)));
         const double ms =
             r.outcome == StepResult::Outcome::Passed && r.responseMs ? *r.responseMs : r.elapsedMs;
@@ -183,7 +199,13 @@ bool WriteJUnit(const QString& path, const RunSummary& summary,
     xml.writeEndElement();  // testsuite
     xml.writeEndElement();  // testsuites
     xml.writeEndDocument();
-    if (xml.hasError() || !file.commit()) {
+    // What the device refuses shows only as the buffer goes out: flush before judging.
+    bool written = !xml.hasError() && (inPlace ? file.flush() : saved.commit());
+    if (inPlace) {
+        file.close();
+        written = written && file.error() == QFileDevice::NoError;
+    }
+    if (!written) {
         *error = file.errorString();
         return false;
     }

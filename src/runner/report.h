@@ -32,7 +32,8 @@ struct StepResult {
 // the way a script's quoted text writes them; at most `limit` bytes, then how many more.
 QString EscapeBytes(const QByteArray& bytes, qsizetype limit = 200);
 
-// "FILE:LINE: SOURCE: passed in 0.412 ms"
+// "FILE:LINE: SOURCE: passed in 0.412 ms"; "FILE:LINE: (run 2) SOURCE: ..." when a repeat runs
+// the step again.
 QString StepLine(const QString& scriptName, const StepResult& result);
 // "3 passed, 1 failed"
 QString ClosingLine(const std::vector<StepResult>& results);
@@ -47,8 +48,9 @@ struct RunSummary {
 
 // A JUnit XML report: one test case per expect that ran, named by its line (and its run when
 // a repeat ran it again), its time the response time; plus a test case in error for a step
-// the link's loss or an interruption stopped. Returns false with `error` set when the file
-// cannot be written.
+// the link's loss or an interruption stopped. The class name is the script's path with '.'
+// turned into '_' and '/' into '.'. Returns false with `error` set when the file cannot be
+// written.
 bool WriteJUnit(const QString& path, const RunSummary& summary,
                 const std::vector<StepResult>& results, QString* error);
 

@@ -1,8 +1,17 @@
 #include "run_command_line.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "app/open_failure_text.h"
+#include "lang/languages.h"
 #include "links/line_settings.h"
+#include "links/net_link.h"
 
 namespace pv::run {
 
@@ -21,17 +30,84 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  --tcp ADDRESS:PORT  connect to an IPv4 address and TCP port instead of a serial port\n"
+    "  --flow MODE         flow control of the serial port: none (the default), rtscts or\n"
+    "                      xonxoff\n"
     "  --transcript FILE   write a timestamped transcript of every byte sent and received\n"
     "  --junit FILE        write a JUnit XML report, one test case per expect\n"
     "  -h, --help          show this help\n"
     "  -v, --version       show the version\n"
     "\n"
     "Exit status: 0 every expect passed, 1 an expect failed, 2 a usage or script error,\n"
-    "3 the link could not be opened or was lost, 130 or 143 on SIGINT or SIGTERM.\n";
+    "3 the link could not be opened, was lost or lacks a line a step sets, 129, 130 or 143\n"
+    "on SIGHUP, SIGINT or SIGTERM.\n";
 
-}  // namespace
+// A file as the system knows it: its device and inode when it exists, else the path it would
+// be created at, its folder's links resolved.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    QString path;
 
-RunCommandLine ParseRunCommandLine(const QStringList& arguments) {
+    bool operator==(const FileIdentity& o) const {
+        return device == o.device && inode == o.inode && path == o.path;
+    }
+};
+
+FileIdentity IdentityOf(const QString& path) {
+    FileIdentity id;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        id.device = st.st_dev;
+        id.inode = st.st_ino;
+        return id;
+    }
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    id.path = (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
+    return id;
+}
+
+// Why an output would overwrite the script or the other output; empty when none would. Any
+// number of outputs may go to /dev/null.
+QString OutputClash(const RunCommandLine& cl) {
+    const FileIdentity null = IdentityOf(QStringLiteral("/dev/null"));
+    const FileIdentity script = IdentityOf(cl.scriptPath);
+    std::optional<FileIdentity> transcript;
+    if (!cl.transcriptPath.isEmpty()) {
+        transcript = IdentityOf(cl.transcriptPath);
+        if (*transcript == null) {
+            transcript.reset();
+        } else if (*transcript == script) {
+            return QStringLiteral("--transcript %1 is the script %2: it would be overwritten")
+                .arg(cl.transcriptPath, cl.scriptPath);
+        }
+    }
+    if (!cl.junitPath.isEmpty()) {
+        const FileIdentity junit = IdentityOf(cl.junitPath);
+        if (junit == null) {
+            return {};
+        }
+        if (junit == script) {
+            return QStringLiteral("--junit %1 is the script %2: it would be overwritten")
+                .arg(cl.junitPath, cl.scriptPath);
+        }
+        if (transcript && junit == *transcript) {
+            return QStringLiteral("--junit %1 and --transcript %2 are the same file")
+                .arg(cl.junitPath, cl.transcriptPath);
+        }
+    }
+    return {};
+}
+
+RunCommandLine Fail(const QString& message) {
+    RunCommandLine result;
+    result.action = RunCommandLine::Action::Fail;
+    result.text = QStringLiteral("portvane-run: ") + message +
+                  QStringLiteral("\nTry 'portvane-run --help' for more information.\n");
+    return result;
+}
+
+RunCommandLine ParseArguments(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
@@ -40,17 +116,12 @@ RunCommandLine ParseRunCommandLine(const QStringList& arguments) {
     const QCommandLineOption transcript(QStringLiteral("transcript"), QString(),
                                         QStringLiteral("FILE"));
     const QCommandLineOption junit(QStringLiteral("junit"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, version, tcp, transcript, junit});
+    const QCommandLineOption flow(QStringLiteral("flow"), QString(), QStringLiteral("MODE"));
+    parser.addOptions({help, version, tcp, transcript, junit, flow});
 
     RunCommandLine result;
-    auto fail = [&](const QString& message) {
-        result.action = RunCommandLine::Action::Fail;
-        result.text = QStringLiteral("portvane-run: ") + message +
-                      QStringLiteral("\nTry 'portvane-run --help' for more information.\n");
-        return result;
-    };
     if (!parser.parse(arguments)) {
-        return fail(parser.errorText());
+        return Fail(parser.errorText());
     }
     if (parser.isSet(help)) {
         result.action = RunCommandLine::Action::Print;
@@ -64,32 +135,44 @@ RunCommandLine ParseRunCommandLine(const QStringList& arguments) {
                                      "Released under the MIT license.\n");
         return result;
     }
-    for (const QCommandLineOption* o : {&tcp, &transcript, &junit}) {
+    for (const QCommandLineOption* o : {&tcp, &transcript, &junit, &flow}) {
         if (parser.values(*o).size() > 1) {
-            return fail(QStringLiteral("--%1 given more than once").arg(o->names().first()));
+            return Fail(QStringLiteral("--%1 given more than once").arg(o->names().first()));
         }
     }
     result.transcriptPath = parser.value(transcript);
     result.junitPath = parser.value(junit);
     if ((parser.isSet(transcript) && result.transcriptPath.isEmpty()) ||
         (parser.isSet(junit) && result.junitPath.isEmpty())) {
-        return fail(QStringLiteral("an empty file name was given"));
+        return Fail(QStringLiteral("an empty file name was given"));
     }
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(tcp)) {
         const QString target = parser.value(tcp);
         const qsizetype colon = target.lastIndexOf(u':');
         if (colon <= 0 || colon + 1 >= target.size()) {
-            return fail(QStringLiteral("--tcp takes ADDRESS:PORT, such as 127.0.0.1:5000"));
+            return Fail(QStringLiteral("--tcp takes ADDRESS:PORT, such as 127.0.0.1:5000"));
+        }
+        if (parser.isSet(flow)) {
+            return Fail(
+                QStringLiteral("--flow is for a serial port: a TCP link has no modem "
+                               "lines"));
         }
         if (positional.size() != 1) {
-            return fail(positional.isEmpty()
+            return Fail(positional.isEmpty()
                             ? QStringLiteral("the script is missing")
                             : QStringLiteral("with --tcp only the script is given, not '%1'")
                                   .arg(positional.first()));
         }
-        result.target = NetTarget{target.left(colon).toLocal8Bit().toStdString(),
-                                  target.mid(colon + 1).toLocal8Bit().toStdString()};
+        const NetTarget net{target.left(colon).toLocal8Bit().toStdString(),
+                            target.mid(colon + 1).toLocal8Bit().toStdString()};
+        // What the window refuses before connecting is the user's to mend, in its words.
+        const OpenFailure fault = NetTargetFault(net.address, net.tcpPort);
+        if (fault.kind != OpenFailure::Kind::None) {
+            return Fail(QStringLiteral("cannot open %1:\n%2")
+                            .arg(target, OpenFailureText(fault, kEnglish)));
+        }
+        result.target = net;
         result.linkName = target;
         result.scriptPath = positional[0];
         return result;
@@ -98,21 +181,46 @@ RunCommandLine ParseRunCommandLine(const QStringList& arguments) {
         static const char* const missing[] = {"the port, its line settings and the script are",
                                               "the line settings and the script are",
                                               "the script is"};
-        return fail(QStringLiteral("%1 missing").arg(QLatin1String(missing[positional.size()])));
+        return Fail(QStringLiteral("%1 missing").arg(QLatin1String(missing[positional.size()])));
     }
     if (positional.size() > 3) {
-        return fail(QStringLiteral("too many arguments: '%1'").arg(positional[3]));
+        return Fail(QStringLiteral("too many arguments: '%1'").arg(positional[3]));
     }
     const std::string settings = positional[1].toLocal8Bit().toStdString();
     if (!ParseLineSettings(settings)) {
-        return fail(QStringLiteral("bad line settings '%1': rate,parity,data,stop is expected, "
+        return Fail(QStringLiteral("bad line settings '%1': rate,parity,data,stop is expected, "
                                    "such as 115200,n,8,1 (parity n, e, o, m or s; 5 to 8 data "
                                    "bits; 1, 1.5 or 2 stop bits)")
                         .arg(positional[1]));
     }
-    result.target = SerialTarget{positional[0].toLocal8Bit().toStdString(), settings};
+    SerialTarget serial{positional[0].toLocal8Bit().toStdString(), settings};
+    if (parser.isSet(flow)) {
+        const QString mode = parser.value(flow);
+        if (mode == QLatin1String("rtscts")) {
+            serial.flow = FlowControl::RtsCts;
+        } else if (mode == QLatin1String("xonxoff")) {
+            serial.flow = FlowControl::XonXoff;
+        } else if (mode != QLatin1String("none")) {
+            return Fail(
+                QStringLiteral("bad --flow '%1': none, rtscts or xonxoff is expected").arg(mode));
+        }
+    }
+    result.target = serial;
     result.linkName = positional[0] + u' ' + positional[1];
     result.scriptPath = positional[2];
+    return result;
+}
+
+}  // namespace
+
+RunCommandLine ParseRunCommandLine(const QStringList& arguments) {
+    const RunCommandLine result = ParseArguments(arguments);
+    if (result.action == RunCommandLine::Action::Run) {
+        // Before anything is opened: an output must not destroy the script or the other output.
+        if (const QString clash = OutputClash(result); !clash.isEmpty()) {
+            return Fail(clash);
+        }
+    }
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/open_failure_text.h"
 #include "lang/languages.h"
+#include "links/modem_control.h"
 #include "session/session_engine.h"
 
 namespace pv::run {
@@ -17,6 +18,9 @@ namespace {
 // Steps that need no waiting run back to back, but never more than this many before the event
 // loop gets a turn: a long loop of sends must still hear a signal.
 constexpr int kStepsPerTurn = 256;
+// A flush takes at most this many polls of what the driver holds (a megabyte), so that a
+// device that never stops sending cannot hold it for ever.
+constexpr int kFlushPolls = 1024;
 
 double MsBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -53,6 +57,8 @@ Runner::Runner(Script script, RunOptions options, FILE* out, FILE* err, QObject*
     connect(timer_, &QTimer::timeout, this, [this] {
         if (state_ == State::Waiting) {
             EndWait();
+        } else if (state_ == State::Breaking) {
+            EndBreak();
         } else if (state_ == State::Expecting) {
             // Bytes the line holds at the deadline still count: take them first.
             if (engine_->IsOpen()) {
@@ -124,39 +130,55 @@ void Runner::OnReceived(const QByteArray& bytes) {
 }
 
 void Runner::OnHungUp() {
-    if (state_ != State::Running && state_ != State::Waiting && state_ != State::Expecting) {
+    if (state_ != State::Running && state_ != State::Waiting && state_ != State::Expecting &&
+        state_ != State::Breaking) {
         return;
     }
     const QString lost = KindOf(options_.target) == kSerialLink
                              ? QStringLiteral("the link was lost: the device went away")
                              : QStringLiteral("the link was lost: the peer closed the connection");
-    if (pc_ < script_.steps.size()) {
-        StepResult r = ResultFor(script_.steps[pc_]);
-        r.elapsedMs = MsBetween(stepStart_, Clock::now());
-        if (state_ == State::Expecting) {
-            r.outcome = StepResult::Outcome::Failed;
-            const QByteArray& got = inbox_.Pending();
-            r.detail = got.isEmpty() ? lost
-                                     : lost + QStringLiteral("; received %1 before: %2")
-                                                  .arg(Bytes(got.size()), EscapeBytes(got));
-            inbox_.Consume(got.size());
-        } else {
-            r.outcome = StepResult::Outcome::Error;
-            r.detail = lost;
-        }
-        Record(r);
+    if (pc_ >= script_.steps.size()) {
+        PrintLine(err_, QStringLiteral("portvane-run: %1").arg(lost));
+        Finish(kExitLink, lost);
+        return;
     }
-    PrintLine(err_, QStringLiteral("portvane-run: %1; the remaining steps were not run").arg(lost));
-    Finish(kExitLink, lost);
+    // An error wherever it happens: the device did not answer wrongly, it went away.
+    StepResult r = ResultFor(script_.steps[pc_]);
+    r.elapsedMs = MsBetween(stepStart_, Clock::now());
+    QString detail = lost;
+    if (state_ == State::Expecting) {
+        const QByteArray& got = inbox_.Pending();
+        if (!got.isEmpty()) {
+            detail +=
+                QStringLiteral("; received %1 before: %2").arg(Bytes(got.size()), EscapeBytes(got));
+        }
+        inbox_.Consume(got.size());
+    }
+    r.detail = detail;
+    Abort(r, lost);
+}
+
+void Runner::Abort(StepResult result, const QString& why) {
+    result.outcome = StepResult::Outcome::Error;
+    if (result.detail.isEmpty()) {
+        result.detail = why;
+    }
+    Record(result);
+    PrintLine(err_, QStringLiteral("portvane-run: %1; the remaining steps were not run").arg(why));
+    Finish(kExitLink, why);
 }
 
 void Runner::Interrupt(int signal) {
     if (state_ == State::Finished) {
         return;
     }
-    const QString name = signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
+    const QString name = signal == SIGINT   ? QStringLiteral("SIGINT")
+                         : signal == SIGHUP ? QStringLiteral("SIGHUP")
+                                            : QStringLiteral("SIGTERM");
     const QString why = QStringLiteral("interrupted by %1").arg(name);
-    if ((state_ == State::Waiting || state_ == State::Expecting) && pc_ < script_.steps.size()) {
+    const bool stepUnderWay =
+        state_ == State::Waiting || state_ == State::Expecting || state_ == State::Breaking;
+    if (stepUnderWay && pc_ < script_.steps.size()) {
         StepResult r = ResultFor(script_.steps[pc_]);
         r.outcome = StepResult::Outcome::Error;
         r.elapsedMs = MsBetween(stepStart_, Clock::now());
@@ -164,7 +186,7 @@ void Runner::Interrupt(int signal) {
         Record(r);
     }
     PrintLine(err_, QStringLiteral("portvane-run: %1").arg(why));
-    Finish(signal == SIGINT ? kExitSigint : kExitSigterm, why);
+    Finish(signal == SIGINT ? kExitSigint : signal == SIGHUP ? kExitSighup : kExitSigterm, why);
 }
 
 StepResult Runner::ResultFor(const Step& step) const {
@@ -208,15 +230,8 @@ void Runner::Continue() {
                 StepResult r = ResultFor(step);
                 r.elapsedMs = MsBetween(stepStart_, *lastSent_);
                 if (went < static_cast<size_t>(step.bytes.size())) {
-                    const QString why = QStringLiteral("the line took no more after %1 of %2")
-                                            .arg(QString::number(went), Bytes(step.bytes.size()));
-                    r.outcome = StepResult::Outcome::Error;
-                    r.detail = why;
-                    Record(r);
-                    PrintLine(err_,
-                              QStringLiteral("portvane-run: %1; the remaining steps were not run")
-                                  .arg(why));
-                    Finish(kExitLink, why);
+                    Abort(r, QStringLiteral("the line took no more after %1 of %2")
+                                 .arg(QString::number(went), Bytes(step.bytes.size())));
                     break;
                 }
                 r.detail = QStringLiteral("sent ") + Bytes(step.bytes.size());
@@ -229,6 +244,30 @@ void Runner::Continue() {
                 stepStart_ = Clock::now();
                 state_ = State::Waiting;
                 timer_->start(step.ms);
+                break;
+            case Step::Kind::Flush: {
+                ++runsOfLine_[pc_];
+                stepStart_ = Clock::now();
+                // What the driver holds is taken first, so that the transcript keeps it.
+                for (int polls = 0; polls < kFlushPolls && engine_->ReadPort(); ++polls) {
+                }
+                const qsizetype dropped = inbox_.Pending().size();
+                inbox_.Consume(dropped);
+                StepResult r = ResultFor(step);
+                r.elapsedMs = MsBetween(stepStart_, Clock::now());
+                r.detail = QStringLiteral("discarded ") + Bytes(dropped);
+                Record(r);
+                ++pc_;
+                break;
+            }
+            case Step::Kind::Dtr:
+            case Step::Kind::Rts:
+            case Step::Kind::Break:
+                ++runsOfLine_[pc_];
+                stepStart_ = Clock::now();
+                if (SetLine(step) && state_ == State::Running) {
+                    ++pc_;
+                }
                 break;
             case Step::Kind::Repeat:
                 if (step.count == 0) {
@@ -318,13 +357,60 @@ void Runner::EndExpect(std::optional<Match> match) {
 }
 
 void Runner::EndWait() {
+    EndTimedStep(QStringLiteral("waited %1 ms"));
+}
+
+void Runner::EndTimedStep(const QString& detail) {
     StepResult r = ResultFor(script_.steps[pc_]);
     r.elapsedMs = MsBetween(stepStart_, Clock::now());
-    r.detail = QStringLiteral("waited %1 ms").arg(QString::number(r.elapsedMs, 'f', 1));
+    r.detail = detail.arg(QString::number(r.elapsedMs, 'f', 1));
     Record(r);
     state_ = State::Running;
     ++pc_;
     Continue();
+}
+
+bool Runner::SetLine(const Step& step) {
+    StepResult r = ResultFor(step);
+    const QString line = step.kind == Step::Kind::Dtr   ? QStringLiteral("DTR")
+                         : step.kind == Step::Kind::Rts ? QStringLiteral("RTS")
+                                                        : QStringLiteral("a break");
+    bool done = false;
+    if (step.kind == Step::Kind::Break) {
+        done = engine_->SendBreak();
+    } else {
+        done = engine_->SetOutputLine(step.kind == Step::Kind::Dtr ? modem::kDtr : modem::kRts,
+                                      step.on);
+    }
+    if (!done) {
+        r.elapsedMs = MsBetween(stepStart_, Clock::now());
+        Abort(r, engine_->HasModemLines()
+                     ? QStringLiteral("the port refused to set %1").arg(line)
+                     : QStringLiteral("the port has no modem lines to set %1 (a pty, or an "
+                                      "adapter without them)")
+                           .arg(line));
+        return false;
+    }
+    if (step.kind == Step::Kind::Break) {
+        // The step lasts as long as the break: what follows meets the line back at rest.
+        state_ = State::Breaking;
+        timer_->start(SessionEngine::kBreakMs);
+        return true;
+    }
+    r.elapsedMs = MsBetween(stepStart_, Clock::now());
+    r.detail =
+        QStringLiteral("%1 %2").arg(line, step.on ? QStringLiteral("on") : QStringLiteral("off"));
+    Record(r);
+    return true;
+}
+
+void Runner::EndBreak() {
+    // The engine ends the break on a timer of its own, which may come a little later.
+    if (engine_->IsBreaking()) {
+        timer_->start(1);
+        return;
+    }
+    EndTimedStep(QStringLiteral("held a break for %1 ms"));
 }
 
 void Runner::Finish(int exitCode, const QString& fault) {

@@ -27,6 +27,7 @@ enum ExitCode {
     kExitFailed = 1,
     kExitUsage = 2,
     kExitLink = 3,
+    kExitSighup = 129,
     kExitSigint = 130,
     kExitSigterm = 143,
 };
@@ -51,8 +52,11 @@ class Runner : public QObject {
     // Starts the transcript and opens the link. False (with the reason on `err`) when the
     // transcript cannot be created; nothing is opened then.
     bool Start();
-    // SIGINT or SIGTERM came: ends the run at once, with what has been done so far written out.
+    // SIGINT, SIGTERM or SIGHUP came: ends the run at once, with what has been done so far
+    // written out.
     void Interrupt(int signal);
+    // The engine the run drives, for tests that give its link modem lines of their own.
+    SessionEngine& Engine() { return *engine_; }
 
     const std::vector<StepResult>& Results() const { return results_; }
 
@@ -70,6 +74,13 @@ class Runner : public QObject {
     void CheckExpect();
     void EndExpect(std::optional<Match> match);
     void EndWait();
+    // Records the step under way with its time in `detail`'s %1, and goes on to the next.
+    void EndTimedStep(const QString& detail);
+    // dtr, rts and break; false when the step ended the run.
+    bool SetLine(const Step& step);
+    void EndBreak();
+    // The step ends in error and the run with exit 3, the rest of the script not run.
+    void Abort(StepResult result, const QString& why);
     void Record(StepResult result);
     StepResult ResultFor(const Step& step) const;
     void Finish(int exitCode, const QString& fault);
@@ -81,7 +92,7 @@ class Runner : public QObject {
     std::unique_ptr<SessionEngine> engine_;
     QTimer* timer_;  // the running wait's or expect's end
 
-    enum class State { Idle, Opening, Running, Waiting, Expecting, Finished };
+    enum class State { Idle, Opening, Running, Waiting, Expecting, Breaking, Finished };
     State state_ = State::Idle;
     size_t pc_ = 0;  // the step to run next, or the step running
     struct Loop {

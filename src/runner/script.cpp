@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "views/send_composer.h"
+#include "views/text_decoder.h"
 
 namespace pv::run {
 
@@ -35,8 +36,40 @@ QByteArray BeforeComment(const QByteArray& s) {
     return hash < 0 ? s : s.left(hash);
 }
 
+// The first kQuotedChars characters of a UTF-8 text; `more` tells whether it goes on. Only
+// the bytes those characters can take are decoded: a line may be megabytes long.
+QString Shortened(const QByteArray& s, bool* more) {
+    const QString text = QString::fromUtf8(s.left(4 * kQuotedChars));
+    qsizetype end = 0;
+    for (int chars = 0; end < text.size() && chars < kQuotedChars; ++chars) {
+        end += text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+    }
+    *more = end < text.size() || s.size() > 4 * kQuotedChars;
+    return text.left(end);
+}
+
 QString Quoted(const QByteArray& s) {
-    return QLatin1Char('\'') + QString::fromUtf8(s) + QLatin1Char('\'');
+    bool more = false;
+    const QString shown = Shortened(s, &more);
+    return QLatin1Char('\'') + shown + (more ? QStringLiteral("...'") : QStringLiteral("'"));
+}
+
+// The step as written, for its line and its report; a long one is cut, with the number of
+// bytes it sends or looks for.
+QString ShownSource(const QByteArray& written, const Step& step) {
+    bool more = false;
+    QString shown = Shortened(written, &more);
+    if (more) {
+        shown += QStringLiteral("...");
+        const bool hasBytes = step.kind == Step::Kind::Send || step.kind == Step::Kind::SendHex ||
+                              step.kind == Step::Kind::ExpectText ||
+                              step.kind == Step::Kind::ExpectHex;
+        if (hasBytes) {
+            shown += step.bytes.size() == 1 ? QStringLiteral(" (1 byte)")
+                                            : QStringLiteral(" (%1 bytes)").arg(step.bytes.size());
+        }
+    }
+    return shown;
 }
 
 // A step's line is read from left to right; the first fault found ends the reading.
@@ -189,8 +222,9 @@ class LineReader {
         return text;
     }
 
-    // A hex line by the window's rule; `within` is set for an expect.
-    QByteArray Hex(int* within) {
+    // A hex line by the window's rule; `within` is set for an expect. With `anyByte`, a pair
+    // "??" stands for any one byte: `anyByte` gets a 1 for each such byte, or stays empty.
+    QByteArray Hex(int* within, QByteArray* anyByte = nullptr) {
         QByteArray text = Trimmed(BeforeComment(rest_));
         if (within) {
             *within = TakeWithin(text);
@@ -203,15 +237,19 @@ class LineReader {
             return {};
         }
         const QString line = QString::fromUtf8(text);
-        const HexLineResult hex = ParseHexLine(line);
+        HexLineResult hex = ParseHexLine(anyByte ? QString(line).replace(u'?', u'0') : line);
+        if (hex.ok && anyByte && line.contains(u'?')) {
+            hex = MarkAnyBytes(line, &hex.bytes, anyByte);
+        }
         if (!hex.ok) {
             const QString bad = hex.errorIndex >= 0 && hex.errorIndex < line.size()
                                     ? QString(line[hex.errorIndex])
                                     : QString();
-            Fail(QStringLiteral("bad hex line: '%1' at position %2 (two hex digits per byte, "
+            Fail(QStringLiteral("bad hex line: '%1' at position %2 (two hex digits%3 per byte, "
                                 "separated by nothing, blanks, commas, hyphens or colons)")
                      .arg(bad)
-                     .arg(hex.errorIndex + 1));
+                     .arg(hex.errorIndex + 1)
+                     .arg(anyByte ? QStringLiteral(" or ?? for any byte") : QString()));
             return {};
         }
         if (hex.bytes.isEmpty()) {
@@ -251,7 +289,53 @@ class LineReader {
 
     const QByteArray& Rest() const { return rest_; }
 
+    // On or off, for dtr and rts.
+    bool OnOff(const char* what) {
+        const QByteArray arg = Trimmed(BeforeComment(rest_));
+        if (arg != "on" && arg != "off") {
+            Fail(arg.isEmpty() ? QStringLiteral("%1 needs on or off").arg(QLatin1String(what))
+                               : QStringLiteral("bad %1 for %2: on or off is expected")
+                                     .arg(Quoted(arg), QLatin1String(what)));
+        }
+        return arg == "on";
+    }
+
+    // Nothing but a comment may follow the step word.
+    void NoArgument(const char* what) {
+        const QByteArray arg = Trimmed(BeforeComment(rest_));
+        if (!arg.isEmpty()) {
+            Fail(QStringLiteral("unexpected %1 after %2").arg(Quoted(arg), QLatin1String(what)));
+        }
+    }
+
   private:
+    // A hex line the window's rule read with every '?' taken as '0': walks its pairs again,
+    // marking each "??" as any byte. A '?' beside a digit is refused where it stands.
+    static HexLineResult MarkAnyBytes(const QString& line, QByteArray* bytes, QByteArray* anyByte) {
+        HexLineResult result;
+        anyByte->fill(0, bytes->size());
+        qsizetype i = 0;
+        for (qsizetype byte = 0; byte < bytes->size(); ++byte) {
+            while (HexDigitValue(line[i].unicode()) < 0 && line[i] != u'?') {
+                ++i;  // blanks and separators, as the rule allowed them
+            }
+            const bool high = line[i] == u'?';
+            const bool low = line[i + 1] == u'?';
+            if (high != low) {
+                result.ok = false;
+                result.errorIndex = static_cast<int>(high ? i : i + 1);
+                return result;
+            }
+            if (high) {
+                (*anyByte)[byte] = 1;
+                (*bytes)[byte] = 0;
+            }
+            i += 2;
+        }
+        result.bytes = *bytes;
+        return result;
+    }
+
     QByteArray rest_;
     std::optional<QString> error_;
 };
@@ -325,6 +409,11 @@ uint8_t SohByte(const Framing& framing) {
     return static_cast<uint8_t>(BuildSendFrame(QByteArray(), only).at(0));
 }
 
+void SortByLine(std::vector<ScriptError>& errors) {
+    std::stable_sort(errors.begin(), errors.end(),
+                     [](const ScriptError& a, const ScriptError& b) { return a.line < b.line; });
+}
+
 }  // namespace
 
 Script ReadScript(const QByteArray& text) {
@@ -333,13 +422,29 @@ Script ReadScript(const QByteArray& text) {
     framing.options.eof = false;
     std::vector<int> openRepeats;  // indexes of repeats not yet ended
 
-    const QList<QByteArray> lines = text.split('\n');
+    // An editor's byte order mark is no part of the first step.
+    const bool mark = text.startsWith("\xEF\xBB\xBF");
+    const QList<QByteArray> lines = (mark ? text.mid(3) : text).split('\n');
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QByteArray line = lines[n];
         if (line.endsWith('\r')) {
             line.chop(1);
         }
         const int lineNumber = static_cast<int>(n + 1);
+        // Bytes of another encoding would go out as they are, unlike what the author saw.
+        const ptrdiff_t bad = FirstNonUtf8(reinterpret_cast<const uint8_t*>(line.constData()),
+                                           static_cast<size_t>(line.size()));
+        if (bad >= 0) {
+            script.errors.push_back(
+                {lineNumber,
+                 QStringLiteral("byte \\x%1 at column %2 is not UTF-8 (a script is UTF-8 text)")
+                     .arg(QString::number(static_cast<uint8_t>(line[static_cast<qsizetype>(bad)]),
+                                          16)
+                              .toUpper()
+                              .rightJustified(2, QLatin1Char('0')))
+                     .arg(bad + 1)});
+            continue;
+        }
         const QByteArray body = Trimmed(line);
         if (body.isEmpty() || body.startsWith('#')) {
             continue;
@@ -373,7 +478,7 @@ Script ReadScript(const QByteArray& text) {
             if (wordIs("hex")) {
                 step.kind = Step::Kind::ExpectHex;
                 LineReader hex(Trimmed(rest.mid(3)));
-                step.bytes = hex.Hex(&step.ms);
+                step.bytes = hex.Hex(&step.ms, &step.anyByte);
                 if (hex.Failed()) {
                     reader.Fail(hex.Error());
                 }
@@ -412,9 +517,21 @@ Script ReadScript(const QByteArray& text) {
             } else if (openRepeats.empty()) {
                 reader.Fail(QStringLiteral("end without repeat"));
             }
+        } else if (keyword == "flush") {
+            step.kind = Step::Kind::Flush;
+            reader.NoArgument("flush");
+        } else if (keyword == "dtr") {
+            step.kind = Step::Kind::Dtr;
+            step.on = reader.OnOff("dtr");
+        } else if (keyword == "rts") {
+            step.kind = Step::Kind::Rts;
+            step.on = reader.OnOff("rts");
+        } else if (keyword == "break") {
+            step.kind = Step::Kind::Break;
+            reader.NoArgument("break");
         } else {
             reader.Fail(QStringLiteral("unknown step %1 (known: frame, send, sendhex, expect, "
-                                       "wait, repeat, end)")
+                                       "wait, repeat, end, flush, dtr, rts, break)")
                             .arg(Quoted(keyword)));
         }
 
@@ -425,7 +542,7 @@ Script ReadScript(const QByteArray& text) {
         if (!isStep) {
             continue;
         }
-        step.source = QString::fromUtf8(WithoutComment(body, wordEnd, keyword == "expect"));
+        step.source = ShownSource(WithoutComment(body, wordEnd, keyword == "expect"), step);
         const int index = static_cast<int>(script.steps.size());
         if (step.kind == Step::Kind::Repeat) {
             openRepeats.push_back(index);
@@ -441,9 +558,32 @@ Script ReadScript(const QByteArray& text) {
     for (int open : openRepeats) {
         script.errors.push_back({script.steps[open].line, QStringLiteral("repeat without end")});
     }
-    std::stable_sort(script.errors.begin(), script.errors.end(),
-                     [](const ScriptError& a, const ScriptError& b) { return a.line < b.line; });
+    SortByLine(script.errors);
     return script;
+}
+
+void CheckLineSteps(Script& script, bool modemLines, bool rtsCtsFlow) {
+    const size_t before = script.errors.size();
+    for (const Step& step : script.steps) {
+        if (!step.SetsLine()) {
+            continue;
+        }
+        const QString word = step.kind == Step::Kind::Dtr   ? QStringLiteral("dtr")
+                             : step.kind == Step::Kind::Rts ? QStringLiteral("rts")
+                                                            : QStringLiteral("break");
+        if (!modemLines) {
+            script.errors.push_back(
+                {step.line, QStringLiteral("%1 needs a serial port: a TCP link has no modem lines")
+                                .arg(word)});
+        } else if (rtsCtsFlow && step.kind == Step::Kind::Rts) {
+            script.errors.push_back(
+                {step.line, QStringLiteral("rts cannot be set under --flow rtscts: the flow "
+                                           "control drives RTS")});
+        }
+    }
+    if (script.errors.size() != before) {
+        SortByLine(script.errors);
+    }
 }
 
 QString FormatScriptError(const QString& fileName, const ScriptError& error) {

@@ -21,23 +21,31 @@ struct Step {
         ExpectFrame,
         Wait,
         Repeat,
-        End
+        End,
+        Flush,
+        Dtr,
+        Rts,
+        Break
     };
 
     Kind kind = Kind::Send;
     int line = 0;              // in the script, from 1
     QString source;            // the step as written, without its comment and outer blanks
     QByteArray bytes;          // Send, SendHex: what goes out; ExpectText, ExpectHex: what to find
+    QByteArray anyByte;        // ExpectHex with ??: per byte of `bytes`, 1 where any byte will do
     QRegularExpression regex;  // ExpectRegex: over the received bytes, one character per byte
     uint8_t soh = 0x01;        // ExpectFrame
     int ms = 0;                // Expect*: the time allowed; Wait: how long
     int count = 0;             // Repeat: how many times
     int jump = -1;             // Repeat: index of its End; End: index of its Repeat
+    bool on = false;           // Dtr, Rts: raise the line, or drop it
 
     bool IsExpect() const {
         return kind == Kind::ExpectText || kind == Kind::ExpectRegex || kind == Kind::ExpectHex ||
                kind == Kind::ExpectFrame;
     }
+    // dtr, rts and break: steps only a serial port with modem lines can carry out.
+    bool SetsLine() const { return kind == Kind::Dtr || kind == Kind::Rts || kind == Kind::Break; }
 };
 
 struct ScriptError {
@@ -54,9 +62,16 @@ struct Script {
 constexpr int kDefaultWithinMs = 1000;
 // The largest number a script may write (a time in milliseconds or a count).
 constexpr int kMaxNumber = 2147483647;
+// How many characters of a step or of a script's text a message quotes.
+constexpr int kQuotedChars = 80;
 
-// Reads a script: UTF-8 text, one step per line (LF or CR LF), `#` starts a comment.
+// Reads a script: UTF-8 text (a leading byte order mark is skipped), one step per line (LF or
+// CR LF), `#` starts a comment.
 Script ReadScript(const QByteArray& text);
+
+// Adds the errors of steps the link cannot carry out: dtr, rts and break on a link without
+// modem lines (TCP), rts where RTS/CTS flow control drives the line.
+void CheckLineSteps(Script& script, bool modemLines, bool rtsCtsFlow);
 
 // "FILE:LINE: message", as compilers write it.
 QString FormatScriptError(const QString& fileName, const ScriptError& error);

@@ -38,6 +38,12 @@ SignalPipe::SignalPipe(QObject* parent) : QObject(parent) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A hang-up ignored from the start (nohup) stays ignored: the run was meant to outlive it.
+    struct sigaction before {};
+    hangUp_ = ::sigaction(SIGHUP, nullptr, &before) == 0 && before.sa_handler != SIG_IGN;
+    if (hangUp_) {
+        ::sigaction(SIGHUP, &action, nullptr);
+    }
 }
 
 SignalPipe::~SignalPipe() {
@@ -49,6 +55,9 @@ SignalPipe::~SignalPipe() {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    if (hangUp_) {
+        ::sigaction(SIGHUP, &action, nullptr);
+    }
     writeEnd = -1;
     ::close(fds_[0]);
     ::close(fds_[1]);

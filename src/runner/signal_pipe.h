@@ -6,9 +6,9 @@ class QSocketNotifier;
 
 namespace pv::run {
 
-// Turns SIGINT and SIGTERM into a signal of the event loop. The handler only writes the
-// signal's number into a pipe, which is all a handler may safely do; the notifier reads it
-// on the event loop, where the run can end properly.
+// Turns SIGINT, SIGTERM and SIGHUP (unless it was ignored at start) into a signal of the event
+// loop. The handler only writes the signal's number into a pipe, which is all a handler may
+// safely do; the notifier reads it on the event loop, where the run can end properly.
 class SignalPipe : public QObject {
     Q_OBJECT
   public:
@@ -24,6 +24,7 @@ class SignalPipe : public QObject {
 
     int fds_[2] = {-1, -1};
     QSocketNotifier* notifier_ = nullptr;
+    bool hangUp_ = false;  // SIGHUP is handled here
 };
 
 }  // namespace pv::run

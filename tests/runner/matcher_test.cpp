@@ -40,6 +40,8 @@ TEST(ExpectationTest, FindsAMatchSplitAcrossPolls) {
         {"expect PONG", {"xxPO", "N", "Gyy"}, 2, 6},
         {"expect \"\"", {"x"}, 0, 0},
         {"expect hex 06 15", {"\x06", "\x15"}, 0, 2},
+        {"expect hex 01 03 ?? ?? 0D", {"\x05\x01\x03", "\xAA", "\x01\x0D"}, 1, 6},
+        {"expect hex 01 ?? 02", {"\x01\x01", "\x01\x02"}, 1, 4},
         {"expect /V[0-9]+\\.[0-9]/", {"ok V1", "2.", "5\r"}, 3, 8},
         {"expect frame",
          {"\x01"

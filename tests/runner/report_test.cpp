@@ -43,6 +43,9 @@ TEST(ReportTest, StepAndClosingLines) {
               QStringLiteral("t.pvs:5: expect /V[0-9]+/: FAILED: nothing arrived within 1000 ms"));
     EXPECT_EQ(StepLine("t.pvs", lost),
               QStringLiteral("t.pvs:6: wait 100: ERROR: the link was lost: the device went away"));
+    StepResult again = sent;
+    again.run = 2;
+    EXPECT_EQ(StepLine("t.pvs", again), QStringLiteral("t.pvs:3: (run 2) send PING: sent 5 bytes"));
     // Only expects count; a step in error that is no expect does not.
     EXPECT_EQ(ClosingLine({sent, passed, failed, lost, passed}),
               QStringLiteral("2 passed, 1 failed"));
@@ -65,7 +68,7 @@ TEST(ReportTest, JUnitFileAsACiSystemReadsIt) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("report.xml"));
     RunSummary summary;
-    summary.scriptName = QStringLiteral("rig.pvs");
+    summary.scriptName = QStringLiteral("rigs/v1.2/ping.pvs");
     summary.link = QStringLiteral("ttyUSB0 9600,e,8,1");
     summary.started = QDateTime::currentDateTime();
     summary.seconds = 1.5;
@@ -78,7 +81,7 @@ TEST(ReportTest, JUnitFileAsACiSystemReadsIt) {
     QXmlStreamReader xml(&file);
     std::map<QString, QString> suite;
     struct Case {
-        QString name, time, kind, message;
+        QString name, time, kind, message, className;
     };
     std::vector<Case> cases;
     while (!xml.atEnd()) {
@@ -94,19 +97,22 @@ TEST(ReportTest, JUnitFileAsACiSystemReadsIt) {
             cases.push_back({a.value(QLatin1String("name")).toString(),
                              a.value(QLatin1String("time")).toString(),
                              {},
-                             {}});
+                             {},
+                             a.value(QLatin1String("classname")).toString()});
         } else if (xml.name() == QLatin1String("failure") || xml.name() == QLatin1String("error")) {
             cases.back().kind = xml.name().toString();
             cases.back().message = a.value(QLatin1String("message")).toString();
         }
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(suite["name"], QStringLiteral("rig.pvs"));
+    EXPECT_EQ(suite["name"], QStringLiteral("rigs/v1.2/ping.pvs"));
     EXPECT_EQ(suite["tests"], QStringLiteral("4"));
     EXPECT_EQ(suite["failures"], QStringLiteral("1"));
     EXPECT_EQ(suite["errors"], QStringLiteral("1"));
     ASSERT_EQ(cases.size(), 4u);
     EXPECT_EQ(cases[0].name, QStringLiteral("line 4: expect PONG"));
+    // Folders as packages, the file one class: not package "ping", class "pvs".
+    EXPECT_EQ(cases[0].className, QStringLiteral("rigs.v1_2.ping_pvs"));
     EXPECT_EQ(cases[0].time, QStringLiteral("0.012500"));  // the response time
     EXPECT_EQ(cases[1].name, QStringLiteral("line 4 (run 2): expect PONG"));
     EXPECT_EQ(cases[1].time, QStringLiteral("0.003000"));  // no response time: the step's
@@ -116,11 +122,14 @@ TEST(ReportTest, JUnitFileAsACiSystemReadsIt) {
     EXPECT_EQ(cases[3].kind, QStringLiteral("error"));
 }
 
+// A file that cannot be created, and a device that takes nothing: the error there shows only
+// when the writes are flushed, as the file is closed.
 TEST(ReportTest, JUnitFileThatCannotBeWritten) {
-    QString error;
-    EXPECT_FALSE(
-        WriteJUnit(QStringLiteral("/nonexistent-folder/report.xml"), RunSummary{}, {}, &error));
-    EXPECT_FALSE(error.isEmpty());
+    for (const char* path : {"/nonexistent-folder/report.xml", "/dev/full"}) {
+        QString error;
+        EXPECT_FALSE(WriteJUnit(QString::fromLatin1(path), RunSummary{}, {}, &error)) << path;
+        EXPECT_FALSE(error.isEmpty()) << path;
+    }
 }
 
 }  // namespace

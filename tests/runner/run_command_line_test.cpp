@@ -1,6 +1,11 @@
 #include "runner/run_command_line.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <vector>
 
@@ -33,6 +38,20 @@ TEST(RunCommandLineTest, SerialAndTcpLinks) {
     EXPECT_EQ(peer->address, "127.0.0.1");
     EXPECT_EQ(peer->tcpPort, "5000");
     EXPECT_EQ(tcp.transcriptPath, QStringLiteral("t.txt"));
+    EXPECT_EQ(port->flow, FlowControl::None);
+
+    const struct {
+        const char* mode;
+        FlowControl flow;
+    } flows[] = {{"none", FlowControl::None},
+                 {"rtscts", FlowControl::RtsCts},
+                 {"xonxoff", FlowControl::XonXoff}};
+    for (const auto& f : flows) {
+        const RunCommandLine cl = Parse({"ttyUSB0", "9600,n,8,1", "--flow", f.mode, "t.pvs"});
+        ASSERT_EQ(cl.action, RunCommandLine::Action::Run) << cl.text.toStdString();
+        ASSERT_TRUE(std::holds_alternative<SerialTarget>(cl.target));
+        EXPECT_EQ(std::get<SerialTarget>(cl.target).flow, f.flow) << f.mode;
+    }
 }
 
 TEST(RunCommandLineTest, UsageErrors) {
@@ -51,6 +70,13 @@ TEST(RunCommandLineTest, UsageErrors) {
         {{"--bogus", "t.pvs"}, "Unknown option 'bogus'"},
         {{"--junit", "a", "--junit", "b", "--tcp", "1.2.3.4:5", "t"},
          "--junit given more than once"},
+        // What the window refuses before connecting, in its words.
+        {{"--tcp", "127.0.0.1:70000", "t.pvs"},
+         "cannot open 127.0.0.1:70000:\n\"70000\" is not a TCP port.\nType a whole number"},
+        {{"--tcp", "localhost:5057", "t.pvs"}, "\"localhost\" is not an IPv4 address."},
+        {{"--tcp", "127.0.0.256:5057", "t.pvs"}, "\"127.0.0.256\" is not an IPv4 address."},
+        {{"--tcp", "127.0.0.1:5000", "--flow", "none", "t.pvs"}, "--flow is for a serial port"},
+        {{"ttyS0", "9600,n,8,1", "t.pvs", "--flow", "hw"}, "bad --flow 'hw'"},
     };
     for (const Case& c : cases) {
         QStringList list{QStringLiteral("portvane-run")};
@@ -60,6 +86,49 @@ TEST(RunCommandLineTest, UsageErrors) {
         const RunCommandLine cl = ParseRunCommandLine(list);
         EXPECT_EQ(cl.action, RunCommandLine::Action::Fail) << c.message;
         EXPECT_TRUE(cl.text.contains(QString::fromUtf8(c.message))) << cl.text.toStdString();
+    }
+}
+
+// An output that is the script or the other output is refused before anything is opened;
+// /dev/null takes any number of them.
+TEST(RunCommandLineTest, OutputsThatWouldOverwriteTheScriptOrEachOther) {
+    QTemporaryDir dir;
+    const QByteArray script = dir.filePath(QStringLiteral("ok.pvs")).toUtf8();
+    const QByteArray twin = dir.filePath(QStringLiteral("twin.pvs")).toUtf8();
+    const QByteArray roundabout = dir.filePath(QStringLiteral("sub/../ok.pvs")).toUtf8();
+    const QByteArray out = dir.filePath(QStringLiteral("out")).toUtf8();
+    const QByteArray outAgain = dir.filePath(QStringLiteral("./out")).toUtf8();
+    QFile f(QString::fromUtf8(script));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    ASSERT_EQ(::link(script.constData(), twin.constData()), 0);
+    const char* s = script.constData();
+    const struct {
+        std::vector<const char*> args;
+        const char* message;  // empty: accepted
+    } cases[] = {
+        {{"--transcript", s, s}, "--transcript "},
+        {{"--junit", twin.constData(), s}, "--junit "},
+        {{"--junit", roundabout.constData(), s}, "is the script"},
+        {{"--junit", out.constData(), "--transcript", outAgain.constData(), s},
+         "are the same file"},
+        {{"--junit", "/dev/null", "--transcript", "/dev/null", s}, ""},
+        {{"--junit", out.constData(), "--transcript", "/dev/null", s}, ""},
+    };
+    for (const auto& c : cases) {
+        QStringList list{QStringLiteral("portvane-run"), QStringLiteral("--tcp"),
+                         QStringLiteral("127.0.0.1:5000")};
+        for (const char* a : c.args) {
+            list << QString::fromUtf8(a);
+        }
+        const RunCommandLine cl = ParseRunCommandLine(list);
+        if (*c.message == '\0') {
+            EXPECT_EQ(cl.action, RunCommandLine::Action::Run) << cl.text.toStdString();
+        } else {
+            EXPECT_EQ(cl.action, RunCommandLine::Action::Fail) << c.message;
+            EXPECT_TRUE(cl.text.contains(QString::fromUtf8(c.message))) << cl.text.toStdString();
+        }
     }
 }
 

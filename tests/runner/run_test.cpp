@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,8 +80,9 @@ class RunTest : public ::testing::Test {
         return path;
     }
 
-    // Starts portvane-run with these arguments; its output goes to files in the folder.
-    pid_t Start(const std::vector<std::string>& args) {
+    // Starts portvane-run with these arguments; its output goes to files in the folder. With
+    // `hangUpIgnored` it starts as nohup starts a program.
+    pid_t Start(const std::vector<std::string>& args, bool hangUpIgnored = false) {
         std::vector<std::string> all{PORTVANE_RUN_PATH};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -96,7 +99,12 @@ class RunTest : public ::testing::Test {
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         pid_t pid = -1;
+        // An ignored signal stays ignored across exec.
+        const sighandler_t before = hangUpIgnored ? ::signal(SIGHUP, SIG_IGN) : nullptr;
         EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        if (hangUpIgnored) {
+            ::signal(SIGHUP, before);
+        }
         posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
@@ -196,6 +204,13 @@ QString Hex(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
+// A device that takes no byte, as /dev/full is: a node of its own in `dir` where the system
+// lets the test make one, so that nothing can ever replace the machine's /dev/full.
+std::string FullDevice(const QTemporaryDir& dir) {
+    const std::string path = dir.filePath(QStringLiteral("full")).toStdString();
+    return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0 ? path : "/dev/full";
+}
+
 TEST_F(RunTest, EveryStepKindPassesAndTheTranscriptHoldsEveryByte) {
     Responder device(pty_.MasterFd(), Device, [this] { pty_.CloseMaster(); });
     const QString script = WriteScript(
@@ -226,6 +241,9 @@ TEST_F(RunTest, EveryStepKindPassesAndTheTranscriptHoldsEveryByte) {
     EXPECT_TRUE(
         out[1].startsWith(script + QStringLiteral(":5: expect PONG within 2000: passed in ")))
         << out[1].toStdString();
+    // The second run of the loop says so, as its test case does.
+    EXPECT_EQ(out[2], script + QStringLiteral(":4: (run 2) send PING: sent 5 bytes"));
+    EXPECT_TRUE(out[3].startsWith(script + QStringLiteral(":5: (run 2) expect PONG within ")));
     EXPECT_TRUE(
         out[12].startsWith(script + QStringLiteral(":17: expect LATE within 2000: passed in ")));
     EXPECT_EQ(out[14], QStringLiteral("7 passed, 0 failed"));
@@ -315,19 +333,38 @@ TEST_F(RunTest, ScriptErrorsAreReportedBeforeAnythingOpens) {
     EXPECT_TRUE(run.out.isEmpty());
 }
 
+// Usage errors end the run before anything is opened, with no report; among them what the
+// window refuses before connecting, and an output that would overwrite the script.
 TEST_F(RunTest, UsageErrors) {
     const QString script = WriteScript("send A\n");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--bogus"},
-          {"ttyS0", script.toStdString()},
-          {"ttyS0", "9600,x,8,1", script.toStdString()},
-          {"ttyS0", "9600,n,8,1", Path("missing.pvs").toStdString()},
-          {"--tcp", "127.0.0.1:1", script.toStdString(), "--transcript",
-           Path("no/such/folder/t.txt").toStdString()}}) {
+    const std::string s = script.toStdString();
+    const std::string report = Path("r.xml").toStdString();
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--bogus"}, "Unknown option"},
+        {{"ttyS0", s}, "missing"},
+        {{"ttyS0", "9600,x,8,1", s}, "bad line settings"},
+        {{"ttyS0", "9600,n,8,1", Path("missing.pvs").toStdString()}, "cannot read the script"},
+        {{"--tcp", "127.0.0.1:1", s, "--transcript", Path("no/such/folder/t.txt").toStdString()},
+         "cannot create the transcript"},
+        {{"--tcp", "127.0.0.1:70000", s}, "\"70000\" is not a TCP port."},
+        {{"--tcp", "localhost:5057", s}, "\"localhost\" is not an IPv4 address."},
+        {{"--tcp", "127.0.0.256:5057", s}, "\"127.0.0.256\" is not an IPv4 address."},
+        {{"--tcp", "127.0.0.1:1", "--transcript", s, s}, "would be overwritten"},
+        {{"--tcp", "127.0.0.1:1", "--flow", "rtscts", s}, "--flow is for a serial port"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--junit", report});
         const Outcome run = RunWith(args);
-        EXPECT_EQ(run.exitCode, 2) << args[0] << " " << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, 2) << c.says << ": " << run.err.toStdString();
         EXPECT_TRUE(run.err.startsWith(QStringLiteral("portvane-run: "))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(Path("r.xml"))) << c.says;
     }
+    EXPECT_EQ(Read("test.pvs"), QStringLiteral("send A\n"));  // the script is as it was
     const Outcome help = RunWith({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: portvane-run ")));
@@ -352,7 +389,9 @@ TEST_F(RunTest, LinkThatCannotOpenExitsThreeWithTheWindowsReason) {
         << tcp.err.toStdString();
 }
 
-TEST_F(RunTest, DeviceThatVanishesFailsTheStepAndSkipsTheRest) {
+// A lost link is an error wherever it happens, an expect included: the device did not answer
+// wrongly, it went away. The transcript says when.
+TEST_F(RunTest, DeviceThatVanishesEndsTheStepInErrorAndSkipsTheRest) {
     Responder device(pty_.MasterFd(), Device, [this] { pty_.CloseMaster(); });
     const QString script = WriteScript(
         "frame cr\nsend PING\nexpect PONG within 2000\nsend BYE\nexpect OK within 5000\n"
@@ -361,14 +400,87 @@ TEST_F(RunTest, DeviceThatVanishesFailsTheStepAndSkipsTheRest) {
                                                "--junit", Path("r.xml").toStdString()}));
     EXPECT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(
-        ":5: expect OK within 5000: FAILED: the link was lost: the device went away"))
+        ":5: expect OK within 5000: ERROR: the link was lost: the device went away"))
         << run.out.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral(":6:")));
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("1 passed, 1 failed\n")));
     const QStringList lines = TranscriptLines(Read("t.txt"));
     ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString();  // TX PING, RX PONG, TX BYE
     EXPECT_EQ(lines[3], QStringLiteral("-- link lost"));
-    EXPECT_EQ(ReadJUnit(Path("r.xml")).cases.size(), 2u);
+    const Report report = ReadJUnit(Path("r.xml"));
+    EXPECT_EQ(report.suite.at(QStringLiteral("failures")), QStringLiteral("0"));
+    EXPECT_EQ(report.suite.at(QStringLiteral("errors")), QStringLiteral("1"));
+    ASSERT_EQ(report.cases.size(), 2u);
+    EXPECT_TRUE(report.cases[1].failure.startsWith(QStringLiteral("error:the link was lost")));
+}
+
+// A report or transcript that cannot be written to its last byte turns a pass into exit 1,
+// saying why; a failed run stays a failed run.
+TEST_F(RunTest, AnOutputThatCannotBeWrittenTurnsAPassIntoOne) {
+    const std::string full = FullDevice(dir_);
+    const struct {
+        const char* option;
+        const char* expect;
+        int exitCode;
+    } cases[] = {{"--junit", "PONG", 1}, {"--transcript", "PONG", 1}, {"--junit", "PANG", 1}};
+    for (const auto& c : cases) {
+        Responder device(pty_.MasterFd(), Device, [] {});
+        const QString script =
+            WriteScript(QByteArray("frame cr\nsend PING\nexpect ") + c.expect + " within 2000\n");
+        const Outcome run = RunWith(OnPty(script, {c.option, full}));
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.option << " " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("could not be written"))) << c.option;
+        EXPECT_TRUE(run.err.contains(QStringLiteral("No space left on device")))
+            << run.err.toStdString();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(full.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));  // written in place, never replaced
+}
+
+// flush takes what is waiting and drops it: a later expect cannot pass on stale bytes.
+TEST_F(RunTest, FlushDropsWhatCameBeforeIt) {
+    Responder device(pty_.MasterFd(), Device, [] {});
+    const QString script = WriteScript(
+        "frame cr\nsend PING\nexpect PO within 2000\nflush\nexpect NG within 100\n"
+        "send PING\nexpect NG within 2000\n");
+    const Outcome run = RunWith(OnPty(script, {"--transcript", Path("t.txt").toStdString()}));
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(":4: flush: discarded 4 bytes")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(":5: expect NG within 100: FAILED: nothing arrived within 100"));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("2 passed, 1 failed\n")));
+    // What was dropped is still in the transcript.
+    EXPECT_TRUE(TranscriptLines(Read("t.txt")).join(u' ').contains(Hex("PONG\r\n")));
+}
+
+// dtr, rts and break need modem lines: refused before anything opens where the link cannot
+// have them, an error at the step where the port turns out to lack them.
+TEST_F(RunTest, LineStepsNeedModemLines) {
+    const QString script = WriteScript("send A\nbreak\nrts on\n");
+    const Outcome tcp = RunWith({"--tcp", "127.0.0.1:1", script.toStdString()});
+    EXPECT_EQ(tcp.exitCode, 2);
+    EXPECT_EQ(tcp.err, script +
+                           QStringLiteral(":2: break needs a serial port: a TCP link has no "
+                                          "modem lines\n") +
+                           script +
+                           QStringLiteral(":3: rts needs a serial port: a TCP link has "
+                                          "no modem lines\n"));
+
+    const Outcome flow = RunWith(OnPty(script, {"--flow", "rtscts"}));
+    EXPECT_EQ(flow.exitCode, 2);
+    EXPECT_TRUE(flow.err.startsWith(script + QStringLiteral(":3: rts cannot be set under --flow")))
+        << flow.err.toStdString();
+    EXPECT_TRUE(flow.out.isEmpty());
+
+    // A pty has no modem lines.
+    const Outcome pty = RunWith(OnPty(script, {"--junit", Path("r.xml").toStdString()}));
+    EXPECT_EQ(pty.exitCode, 3) << pty.err.toStdString();
+    EXPECT_TRUE(pty.out.contains(
+        ":2: break: ERROR: the port has no modem lines to set a break (a pty, or an adapter "
+        "without them)"))
+        << pty.out.toStdString();
+    EXPECT_FALSE(pty.out.contains(QStringLiteral(":3:")));
+    EXPECT_TRUE(ReadJUnit(Path("r.xml")).cases.back().failure.startsWith(u"error:the port has"));
 }
 
 // Nobody reads the far end: the line fills, a send stops going out, and the run ends there.
@@ -391,17 +503,25 @@ TEST_F(RunTest, TcpResponderPassesAndAPeerThatClosesExitsThree) {
                      [&] { server.CloseClient(); });
     const QString script =
         WriteScript("frame cr\nsend PING\nexpect PONG within 2000\nsend BYE\nwait 5000\n");
-    const Outcome run = RunWith({"--tcp", "127.0.0.1:" + server.PortText(), script.toStdString()});
+    const Outcome run = RunWith({"--tcp", "127.0.0.1:" + server.PortText(), script.toStdString(),
+                                 "--transcript", Path("t.txt").toStdString()});
     EXPECT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(":3: expect PONG within 2000: passed in "));
     EXPECT_TRUE(run.out.contains(
         ":5: wait 5000: ERROR: the link was lost: the peer closed the connection"));
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("1 passed, 0 failed\n")));
+    EXPECT_EQ(TranscriptLines(Read("t.txt")).last(), QStringLiteral("-- link lost"));
 }
 
-// SIGINT and SIGTERM end the run with the transcript and the report written.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) end the run with the transcript and the
+// report written.
 TEST_F(RunTest, SignalsEndTheRunWithEverythingWritten) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    const struct {
+        int signal;
+        int exitCode;
+        const char* name;
+    } cases[] = {{SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}, {SIGHUP, 129, "SIGHUP"}};
+    for (const auto& [signal, exitCode, name] : cases) {
         Responder device(pty_.MasterFd(), Device, [] {});
         const QString script = WriteScript("frame cr\nsend QUIET\nexpect NEVER within 60000\n");
         const pid_t pid = Start(OnPty(script, {"--transcript", Path("t.txt").toStdString(),
@@ -413,14 +533,33 @@ TEST_F(RunTest, SignalsEndTheRunWithEverythingWritten) {
         ASSERT_EQ(device.Requests().size(), 1u);
         ::kill(pid, signal);
         const Outcome run = Finish(pid);
-        EXPECT_EQ(run.exitCode, signal == SIGINT ? 130 : 143) << run.err.toStdString();
-        EXPECT_TRUE(run.out.contains(":3: expect NEVER within 60000: ERROR: interrupted by SIG"));
+        EXPECT_EQ(run.exitCode, exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(":3: expect NEVER within 60000: ERROR: interrupted by " +
+                                     QString::fromLatin1(name)))
+            << run.out.toStdString();
         EXPECT_TRUE(run.out.endsWith(QStringLiteral("0 passed, 1 failed\n")));
         EXPECT_EQ(TranscriptLines(Read("t.txt")), QStringList{"TX " + Hex("QUIET\r")});
         const Report report = ReadJUnit(Path("r.xml"));
         ASSERT_EQ(report.cases.size(), 1u);
         EXPECT_TRUE(report.cases[0].failure.startsWith(QStringLiteral("error:interrupted")));
     }
+}
+
+// Started under nohup, the run outlives a hang-up: SIGHUP comes first and is not heard, so the
+// SIGTERM after it is what ends the run.
+TEST_F(RunTest, AHangUpIgnoredAtStartStaysIgnored) {
+    Responder device(pty_.MasterFd(), Device, [] {});
+    const QString script = WriteScript("frame cr\nsend QUIET\nexpect NEVER within 60000\n");
+    const pid_t pid = Start(OnPty(script), true);
+    for (int i = 0; i < 6000 && device.Requests().empty(); ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(device.Requests().size(), 1u);
+    ::kill(pid, SIGHUP);
+    ::kill(pid, SIGTERM);
+    const Outcome run = Finish(pid);
+    EXPECT_EQ(run.exitCode, 143) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("ERROR: interrupted by SIGTERM")));
 }
 
 }  // namespace

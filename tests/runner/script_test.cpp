@@ -135,6 +135,123 @@ TEST(ScriptTest, NestedRepeatsKnowTheirEnds) {
     EXPECT_EQ(s.steps[4].jump, 0);
 }
 
+TEST(ScriptTest, LineStepsAndFlush) {
+    const Script s = ReadScript(
+        "flush\n"
+        "dtr off   # reset\n"
+        "dtr on\n"
+        "rts off\n"
+        "break\n"
+        "expect flush\n"  // the words are step words only
+        "expect break within 5\n");
+    ASSERT_TRUE(s.errors.empty()) << s.errors[0].message.toStdString();
+    ASSERT_EQ(s.steps.size(), 7u);
+    EXPECT_EQ(s.steps[0].kind, Kind::Flush);
+    EXPECT_EQ(s.steps[1].kind, Kind::Dtr);
+    EXPECT_FALSE(s.steps[1].on);
+    EXPECT_EQ(s.steps[1].source, QStringLiteral("dtr off"));
+    EXPECT_TRUE(s.steps[2].on);
+    EXPECT_EQ(s.steps[3].kind, Kind::Rts);
+    EXPECT_EQ(s.steps[4].kind, Kind::Break);
+    EXPECT_EQ(s.steps[5].kind, Kind::ExpectText);
+    EXPECT_EQ(s.steps[5].bytes, QByteArray("flush"));
+    EXPECT_EQ(s.steps[6].bytes, QByteArray("break"));
+    EXPECT_EQ(s.steps[6].ms, 5);
+}
+
+// "??" is any byte in an expect's hex line and nowhere else.
+TEST(ScriptTest, AnyByteOnlyInExpectHex) {
+    const Script wild = ReadScript("expect hex 01 03 ?? ?? 0D within 9");
+    const Step& step = Only(wild);
+    EXPECT_EQ(step.bytes, QByteArray("\x01\x03\0\0\x0D", 5));
+    EXPECT_EQ(step.anyByte, QByteArray("\0\0\1\1\0", 5));
+    EXPECT_EQ(step.ms, 9);
+    EXPECT_EQ(Only(ReadScript("expect hex 01,?"
+                              "?-02"))
+                  .anyByte,
+              QByteArray("\0\1\0", 3));
+    EXPECT_TRUE(Only(ReadScript("expect hex 0102")).anyByte.isEmpty());
+    for (const char* refused : {"sendhex 01 ?? 02", "expect hex 0? 02", "expect hex 01 ?0",
+                                "expect hex ??? 01", "expect hex 01 ?"}) {
+        const Script s = ReadScript(refused);
+        ASSERT_EQ(s.errors.size(), 1u) << refused;
+        EXPECT_TRUE(s.errors[0].message.startsWith(QStringLiteral("bad hex line: '?'")))
+            << refused << " gave: " << s.errors[0].message.toStdString();
+    }
+}
+
+// A link without modem lines refuses every step that sets one; RTS/CTS flow refuses rts.
+TEST(ScriptTest, LineStepsTheLinkCannotCarryOut) {
+    Script tcp = ReadScript("send A\ndtr on\nbogus\nrts off\nbreak\n");
+    CheckLineSteps(tcp, false, false);
+    ASSERT_EQ(tcp.errors.size(), 4u);
+    EXPECT_EQ(tcp.errors[0].line, 2);
+    EXPECT_EQ(tcp.errors[0].message,
+              QStringLiteral("dtr needs a serial port: a TCP link has no modem lines"));
+    EXPECT_EQ(tcp.errors[1].line, 3);  // in line order among the others
+    EXPECT_EQ(tcp.errors[3].line, 5);
+
+    Script flow = ReadScript("dtr on\nrts on\nbreak\n");
+    CheckLineSteps(flow, true, true);
+    ASSERT_EQ(flow.errors.size(), 1u);
+    EXPECT_EQ(flow.errors[0].line, 2);
+    EXPECT_TRUE(flow.errors[0].message.contains(QStringLiteral("--flow rtscts")));
+    Script serial = ReadScript("dtr on\nrts on\nbreak\n");
+    CheckLineSteps(serial, true, false);
+    EXPECT_TRUE(serial.errors.empty());
+}
+
+// A byte order mark is skipped; bytes that are not UTF-8 are refused wherever they stand.
+TEST(ScriptTest, ScriptsAreUtf8) {
+    const Script marked = ReadScript("\xEF\xBB\xBFsend \xE4\xB8\xAD\n");
+    const Step& step = Only(marked);
+    EXPECT_EQ(step.kind, Kind::Send);
+    EXPECT_EQ(step.bytes, QByteArray("\xE4\xB8\xAD"));
+
+    const Script s = ReadScript(
+        "send caf\xE9\n"       // Latin-1
+        "# r\xE9sum\xE9\n"     // in a comment too
+        "send \xED\xA0\x80\n"  // a surrogate
+        "send \xC0\xAF\n"      // an overlong form
+        "send \xE4\xB8\n"      // cut short
+        "send ok\n");
+    ASSERT_EQ(s.errors.size(), 5u);
+    EXPECT_EQ(s.errors[0].message,
+              QStringLiteral("byte \\xE9 at column 9 is not UTF-8 (a script is UTF-8 text)"));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(s.errors[i].line, i + 1);
+    }
+    EXPECT_EQ(s.errors[1].message.left(16), QStringLiteral("byte \\xE9 at col"));
+}
+
+// A step's text is quoted up to 80 characters, then "..." and how many bytes it sends; so is
+// the input an error message quotes.
+TEST(ScriptTest, LongTextsAreQuotedShort) {
+    const QByteArray longText(1 << 20, 'x');
+    const Script sendScript = ReadScript("send " + longText);
+    const Step& send = Only(sendScript);
+    EXPECT_EQ(send.bytes.size(), longText.size());
+    EXPECT_EQ(send.source,
+              QStringLiteral("send ") + QString(75, u'x') + QStringLiteral("... (1048576 bytes)"));
+    const QByteArray wide = QByteArray("\xF0\x9F\x98\x80").repeated(100);  // 100 characters
+    const Script expectScript = ReadScript("expect " + wide);
+    const Step& expect = Only(expectScript);
+    EXPECT_EQ(expect.source, QStringLiteral("expect ") + QString::fromUtf8(wide.left(73 * 4)) +
+                                 QStringLiteral("... (400 bytes)"));
+    const QByteArray exact = "send " + QByteArray(75, 'y');  // 80 characters: shown whole
+    EXPECT_EQ(Only(ReadScript(exact)).source, QString::fromLatin1(exact));
+
+    const Script bad = ReadScript(longText + "\nwait " + longText + "\n");
+    ASSERT_EQ(bad.errors.size(), 2u);
+    EXPECT_EQ(bad.errors[0].message.size(), 80 + QStringLiteral("unknown step ''... (known: "
+                                                                "frame, send, sendhex, expect, "
+                                                                "wait, repeat, end, flush, dtr, "
+                                                                "rts, break)")
+                                                     .size());
+    EXPECT_TRUE(bad.errors[1].message.startsWith(
+        QStringLiteral("bad number '") + QString(80, u'x') + QStringLiteral("...' for wait")));
+}
+
 TEST(ScriptTest, ErrorsNameTheirLine) {
     struct Case {
         const char* script;
@@ -169,6 +286,10 @@ TEST(ScriptTest, ErrorsNameTheirLine) {
         {"wait 1\nend\n", 2, "end without repeat"},
         {"repeat 2\nend now\nend\n", 2, "unexpected 'now' after end"},
         {"wait 1\nrepeat 2\nwait 1\n", 2, "repeat without end"},
+        {"dtr\n", 1, "dtr needs on or off"},
+        {"rts high\n", 1, "bad 'high' for rts: on or off is expected"},
+        {"break 500\n", 1, "unexpected '500' after break"},
+        {"flush all\n", 1, "unexpected 'all' after flush"},
     };
     for (const Case& c : cases) {
         const Script s = ReadScript(c.script);
