@@ -11,15 +11,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const pv::run::Script script = pv::run::ReadScript(text);
     const int lines = static_cast<int>(text.count('\n')) + 1;
 
-    int previous = 0;
-    for (const pv::run::ScriptError& e : script.errors) {
-        Check(e.line >= 1 && e.line <= lines && e.line >= previous);
-        Check(!e.message.isEmpty());
-        previous = e.line;
-    }
+    // A message quotes at most 80 characters of the input, so it stays short however long
+    // the line.
+    const auto checkErrors = [lines](const pv::run::Script& s) {
+        int previous = 0;
+        for (const pv::run::ScriptError& e : s.errors) {
+            Check(e.line >= 1 && e.line <= lines && e.line >= previous);
+            Check(!e.message.isEmpty() && e.message.size() <= 400);
+            previous = e.line;
+        }
+    };
+    checkErrors(script);
     if (!script.errors.empty()) {
         return 0;
     }
+
+    // The steps a link without modem lines refuses: exactly the dtr, rts and break steps;
+    // under RTS/CTS flow exactly the rts steps.
+    size_t lineSteps = 0;
+    size_t rtsSteps = 0;
+    for (const pv::run::Step& s : script.steps) {
+        lineSteps += s.SetsLine();
+        rtsSteps += s.kind == pv::run::Step::Kind::Rts;
+    }
+    pv::run::Script tcp = script;
+    pv::run::CheckLineSteps(tcp, false, false);
+    checkErrors(tcp);
+    Check(tcp.errors.size() == lineSteps);
+    pv::run::Script flow = script;
+    pv::run::CheckLineSteps(flow, true, true);
+    checkErrors(flow);
+    Check(flow.errors.size() == rtsSteps);
 
     // A script without errors is ready to run: lines in order, every repeat paired with its
     // end, properly nested, and every number in range.
@@ -30,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         using Kind = pv::run::Step::Kind;
         Check(s.line > previous && s.line <= lines);
         previous = s.line;
-        Check(!s.source.isEmpty());
+        // Shown cut at 80 characters, then "..." and at most " (N bytes)".
+        Check(!s.source.isEmpty() && s.source.size() <= 2 * 80 + 24);
         Check(s.ms >= 0 && s.count >= 0);
         if (s.kind == Kind::Repeat) {
             open.push_back(static_cast<int>(i));
@@ -42,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(s.regex.isValid());
         } else if (s.kind == Kind::SendHex || s.kind == Kind::ExpectHex) {
             Check(!s.bytes.isEmpty());
+            // Any byte only where an expect looks for hex, one mark per byte.
+            Check(s.anyByte.isEmpty() ||
+                  (s.kind == Kind::ExpectHex && s.anyByte.size() == s.bytes.size()));
         }
     }
     Check(open.empty());
