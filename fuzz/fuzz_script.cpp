@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A script without errors is ready to run: lines in order, every repeat paired with its
     // end, properly nested, and every number in range.
     std::vector<int> open;
-    previous = 0;
+    int previous = 0;
     for (size_t i = 0; i < script.steps.size(); ++i) {
         const pv::run::Step& s = script.steps[i];
         using Kind = pv::run::Step::Kind;
