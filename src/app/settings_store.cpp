@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -48,8 +49,32 @@ std::optional<int> ToInt32(const QJsonValue& v) {
     return static_cast<int>(d);
 }
 
-// Reads the file under the lock, applies `change` to its object and replaces it atomically.
-// A save that cannot complete stores nothing; a damaged file is moved aside first.
+// The object that holds window `window`'s keys: the file's own for the first window.
+QJsonObject WindowObject(const QJsonObject& root, int window) {
+    if (window <= 1) {
+        return root;
+    }
+    return root.value(SettingsStore::kWindowsKey).toArray().at(window - 2).toObject();
+}
+
+// Stores `values` as window `window`'s object; a list too short is filled with empty ones.
+void SetWindowObject(QJsonObject& root, int window, const QJsonObject& values) {
+    if (window <= 1) {
+        root = values;
+        return;
+    }
+    QJsonArray list = root.value(SettingsStore::kWindowsKey).toArray();
+    while (list.size() < window - 1) {
+        list.append(QJsonObject());
+    }
+    list[window - 2] = values;
+    root.insert(SettingsStore::kWindowsKey, list);
+}
+
+// Reads the file under the lock, applies `change` to its object and replaces it atomically,
+// so that a program running beside this one never reads a half-written file; `change` returns
+// false to write nothing. A save that cannot complete stores nothing; a damaged file is moved
+// aside first.
 template <typename Change>
 void Update(const QString& path, Change change) {
     const QFileInfo info(path);
@@ -75,7 +100,9 @@ void Update(const QString& path, Change change) {
         }
     }
 
-    change(root);
+    if (!change(root)) {
+        return;
+    }
 
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
@@ -100,13 +127,28 @@ QString DefaultSettingsPath() {
     return SettingsPathFor(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
 }
 
-SettingsStore::SettingsStore(QString filePath) : path_(std::move(filePath)) {}
+const QString SettingsStore::kWindowsKey = QStringLiteral("Windows");
+
+bool SettingsStore::IsProgramKey(const QString& key) {
+    return key == QLatin1String("LanguageFlag") || key == QLatin1String("Commands") ||
+           key == kWindowsKey;
+}
+
+SettingsStore::SettingsStore(QString filePath, int window)
+    : path_(std::move(filePath)), window_(window) {}
 
 void SettingsStore::Load(StoredSettings& s) const {
-    const std::optional<QJsonObject> root = ReadObject(path_);
-    if (!root) {
+    const std::optional<QJsonObject> file = ReadObject(path_);
+    if (!file) {
         return;
     }
+    // A further window reads its own keys and the program's language.
+    QJsonObject own = WindowObject(*file, window_);
+    own.remove(QStringLiteral("LanguageFlag"));
+    if (const auto flag = file->constFind(QLatin1String("LanguageFlag")); flag != file->constEnd()) {
+        own.insert(QStringLiteral("LanguageFlag"), *flag);
+    }
+    const QJsonObject* root = &own;
 
     const auto type = root->constFind(QLatin1String("TYPE"));
     if (type == root->constEnd()) {
@@ -139,26 +181,94 @@ void SettingsStore::Load(StoredSettings& s) const {
 
 void SettingsStore::SavePortSettings(const StoredSettings& s) const {
     Update(path_, [&](QJsonObject& root) {
-        root.insert(QStringLiteral("TYPE"), s.type);
-        root.insert(QStringLiteral("NetPort"), s.netPort);
-        root.insert(QStringLiteral("NetIP"), s.netIP);
-        root.insert(QStringLiteral("ComBaudRate"), s.comBaudRate);
-        root.insert(QStringLiteral("ComPortName"), s.comPortName);
+        QJsonObject own = WindowObject(root, window_);
+        own.insert(QStringLiteral("TYPE"), s.type);
+        own.insert(QStringLiteral("NetPort"), s.netPort);
+        own.insert(QStringLiteral("NetIP"), s.netIP);
+        own.insert(QStringLiteral("ComBaudRate"), s.comBaudRate);
+        own.insert(QStringLiteral("ComPortName"), s.comPortName);
+        SetWindowObject(root, window_, own);
+        return true;
     });
 }
 
 void SettingsStore::SaveLanguage(const QString& languageFlag) const {
-    Update(path_,
-           [&](QJsonObject& root) { root.insert(QStringLiteral("LanguageFlag"), languageFlag); });
+    SaveValue(QStringLiteral("LanguageFlag"), languageFlag);
 }
 
 QJsonValue SettingsStore::LoadValue(const QString& key) const {
     const std::optional<QJsonObject> root = ReadObject(path_);
-    return root ? root->value(key) : QJsonValue(QJsonValue::Undefined);
+    if (!root) {
+        return QJsonValue(QJsonValue::Undefined);
+    }
+    return (IsProgramKey(key) ? *root : WindowObject(*root, window_)).value(key);
 }
 
 void SettingsStore::SaveValue(const QString& key, const QJsonValue& value) const {
-    Update(path_, [&](QJsonObject& root) { root.insert(key, value); });
+    Update(path_, [&](QJsonObject& root) {
+        if (IsProgramKey(key)) {
+            root.insert(key, value);
+            return true;
+        }
+        QJsonObject own = WindowObject(root, window_);
+        own.insert(key, value);
+        SetWindowObject(root, window_, own);
+        return true;
+    });
+}
+
+QJsonObject SettingsStore::WindowValues() const {
+    QJsonObject own = WindowObject(ReadObject(path_).value_or(QJsonObject()), window_);
+    for (const QString& key : own.keys()) {
+        if (IsProgramKey(key)) {
+            own.remove(key);
+        }
+    }
+    return own;
+}
+
+void SettingsStore::SetWindowValues(const QJsonObject& values) const {
+    Update(path_, [&](QJsonObject& root) {
+        QJsonObject own = WindowObject(root, window_);
+        for (const QString& key : own.keys()) {
+            if (!IsProgramKey(key)) {
+                own.remove(key);
+            }
+        }
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            if (!IsProgramKey(it.key())) {
+                own.insert(it.key(), it.value());
+            }
+        }
+        SetWindowObject(root, window_, own);
+        return true;
+    });
+}
+
+int SettingsStore::FurtherWindowCount() const {
+    const std::optional<QJsonObject> root = ReadObject(path_);
+    return root ? static_cast<int>(root->value(kWindowsKey).toArray().size()) : 0;
+}
+
+void SettingsStore::KeepWindows(const QList<int>& windows) const {
+    if (windows.isEmpty() && !QFile::exists(path_)) {
+        return;
+    }
+    Update(path_, [&](QJsonObject& root) {
+        if (windows.isEmpty()) {
+            if (!root.contains(kWindowsKey)) {
+                return false;
+            }
+            root.remove(kWindowsKey);
+            return true;
+        }
+        QJsonArray kept;
+        for (int window : windows) {
+            kept.append(WindowObject(root, window));
+        }
+        root.insert(kWindowsKey, kept);
+        return true;
+    });
 }
 
 }  // namespace pv

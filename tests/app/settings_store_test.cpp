@@ -211,6 +211,61 @@ TEST_F(SettingsStoreTest, SaveKeepsOtherKeys) {
     EXPECT_FALSE(QFileInfo::exists(path_ + ".bad"));
 }
 
+// A further window keeps the first window's keys in its own object of the "Windows" list; the
+// language and the command list stay the program's. At the end the list keeps the windows
+// still open, in order, and goes away with the last of them.
+TEST_F(SettingsStoreTest, FurtherWindowsKeepTheirOwnKeysInTheList) {
+    WriteRaw(R"({"TYPE": 0, "ComPortName": "ttyS1", "LanguageFlag": "ChineseGB",
+                 "Commands": [], "EnterSends": "LF"})");
+    const pv::SettingsStore first(path_);
+    const pv::SettingsStore third(path_, 3);
+    third.SavePortSettings(Port(1, "6000", "127.0.0.1", "9600,e,7,2", "ttyUSB0"));
+    third.SaveValue("EnterSends", "CRLF");
+    third.SaveValue("Commands", QJsonArray{QJsonObject{{"Name", "x"}}});
+    third.SaveLanguage("ChineseBIG5");
+
+    QJsonObject root = ReadObject();
+    EXPECT_EQ(root.value("ComPortName").toString(), "ttyS1");
+    EXPECT_EQ(root.value("EnterSends").toString(), "LF");
+    EXPECT_EQ(root.value("LanguageFlag").toString(), "ChineseBIG5");
+    EXPECT_EQ(root.value("Commands").toArray().size(), 1);
+    QJsonArray list = root.value("Windows").toArray();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list.at(0).toObject(), QJsonObject());  // window 2 stored nothing yet
+    const QJsonObject own = list.at(1).toObject();
+    EXPECT_EQ(own.value("ComPortName").toString(), "ttyUSB0");
+    EXPECT_EQ(own.value("EnterSends").toString(), "CRLF");
+    EXPECT_FALSE(own.contains("LanguageFlag"));
+    EXPECT_FALSE(own.contains("Commands"));
+
+    StoredSettings s = Sentinel();
+    third.Load(s);
+    EXPECT_EQ(Fields(s), (std::vector<std::string>{"1", "9600,e,7,2", "ttyUSB0", "127.0.0.1",
+                                                   "6000", "ChineseBIG5"}));
+    EXPECT_EQ(third.LoadValue("EnterSends").toString(), "CRLF");
+    EXPECT_EQ(third.LoadValue("Commands").toArray().size(), 1);
+    EXPECT_EQ(first.FurtherWindowCount(), 2);
+
+    // A new window takes the first one's own keys, none of the program's.
+    const pv::SettingsStore second(path_, 2);
+    second.SetWindowValues(first.WindowValues());
+    list = ReadObject().value("Windows").toArray();
+    EXPECT_EQ(list.at(0).toObject().value("ComPortName").toString(), "ttyS1");
+    EXPECT_EQ(list.at(0).toObject().value("EnterSends").toString(), "LF");
+    EXPECT_FALSE(list.at(0).toObject().contains("LanguageFlag"));
+    EXPECT_FALSE(list.at(0).toObject().contains("Windows"));
+
+    first.KeepWindows({3});
+    list = ReadObject().value("Windows").toArray();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.at(0).toObject(), own);
+    first.KeepWindows({});
+    EXPECT_FALSE(ReadObject().contains("Windows"));
+    const QByteArray before = ReadRaw(path_);
+    first.KeepWindows({});
+    EXPECT_EQ(ReadRaw(path_), before);
+}
+
 TEST_F(SettingsStoreTest, UnwritableLocationStoresNothing) {
     // A regular file where a directory should be: no one, root included, can create below it.
     const QString blocker = tmp_.path() + "/blocker";
