@@ -2,6 +2,12 @@
 
 #include <QSerialPortInfo>
 
+#include <sys/stat.h>
+
+#include <string>
+
+#include "links/serial_link.h"
+
 namespace pv {
 
 namespace {
@@ -74,6 +80,18 @@ QString PortToolTip(const PortEntry& entry) {
         return {};
     }
     return entry.name + QStringLiteral(" - ") + entry.description;
+}
+
+bool SameDevice(const QString& a, const QString& b) {
+    const std::string pathA = DevicePathFor(a.toLocal8Bit().toStdString());
+    const std::string pathB = DevicePathFor(b.toLocal8Bit().toStdString());
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(pathA.c_str(), &sa) == 0 && ::stat(pathB.c_str(), &sb) == 0 &&
+        S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) {
+        return sa.st_rdev == sb.st_rdev;
+    }
+    return pathA == pathB;
 }
 
 }  // namespace pv

@@ -39,6 +39,11 @@ QList<PortEntry> BuildPortEntries(const PortEnumerator& enumerate = SystemPorts)
 // The names alone.
 QStringList BuildPortList(const PortEnumerator& enumerate = SystemPorts);
 
+// Whether two port names, as typed, name one device: the same character device however it is
+// reached (COM1 and /dev/ttyS0, a link in /dev/serial/by-id and its target), or the same path
+// when either cannot be looked at.
+bool SameDevice(const QString& a, const QString& b);
+
 // The tool tip of a port's item: "ttyUSB0 - FT232R USB UART"; empty with no description.
 QString PortToolTip(const PortEntry& entry);
 

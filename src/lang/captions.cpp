@@ -70,6 +70,12 @@ LanguageTextTable Build() {
               u"%1 正由 %2（行程 %3）使用中。");
     t.strHintHeld = Texts(u"Close that program, or choose another port.",
                           u"请关闭该程序，或选择其他端口。", u"請關閉該程式，或選擇其他連接埠。");
+    t.strReasonHeldByWindow =
+        Texts(u"%1 is open in window [%2] of this program.", u"%1 已在本程序的窗口 [%2] 中打开。",
+              u"%1 已在本程式的視窗 [%2] 中開啟。");
+    t.strHintHeldByWindow =
+        Texts(u"Close it in that window first, or choose another port.",
+              u"请先在那个窗口中关闭它，或选择其他端口。", u"請先在該視窗中關閉它，或選擇其他連接埠。");
     t.strReasonDirectory = Texts(u"%1 is a folder, not a serial port.", u"%1 是文件夹，不是串口。",
                                  u"%1 是資料夾，不是序列埠。");
     t.strReasonPlainFile = Texts(u"%1 is an ordinary file, not a serial port.",
@@ -141,6 +147,7 @@ LanguageTextTable Build() {
                              u"请检查网线和本机的网络设置。", u"請檢查網路線和本機的網路設定。");
     t.strReasonSystem = Texts(u"%1 could not be opened. The system reported: %2",
                               u"无法打开 %1。系统报告：%2", u"無法開啟 %1。系統回報：%2");
+    t.strNewWindow = Texts(u"&New window", u"新建窗口(&N)", u"開新視窗(&N)");
     t.strLogToFile = Texts(u"&Log to file...", u"记录到文件(&L)...", u"記錄到檔案(&L)...");
     t.strLogDialogTitle = Texts(u"Log to file", u"记录到文件", u"記錄到檔案");
     t.strLogRawType = Texts(u"Raw bytes (*.bin)", u"原始字节 (*.bin)", u"原始位元組 (*.bin)");

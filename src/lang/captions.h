@@ -45,6 +45,8 @@ struct LanguageTextTable {
     LanguageText strReasonHeldByProcess;  // %1 device path, %2 process id
     LanguageText strReasonHeldByProgram;  // %1 device path, %2 program, %3 process id
     LanguageText strHintHeld;
+    LanguageText strReasonHeldByWindow;  // %1 device path, %2 the number of the window holding it
+    LanguageText strHintHeldByWindow;
     LanguageText strReasonDirectory;  // %1 path
     LanguageText strReasonPlainFile;  // %1 path
     LanguageText strReasonNotSerial;  // %1 path
@@ -69,6 +71,7 @@ struct LanguageTextTable {
     LanguageText strHintNetwork;
     LanguageText strReasonSystem;  // %1 device path or address:port, %2 system's words
     // Logging to a file: the File menu item, its save dialog and the boxes when it fails.
+    LanguageText strNewWindow;  // the File menu's item that opens a further window
     LanguageText strLogToFile;
     LanguageText strLogDialogTitle;
     LanguageText strLogRawType;         // a file-type filter: the text, then " (*.bin)"
