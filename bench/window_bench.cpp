@@ -63,6 +63,7 @@
 #include "support/memory.h"
 #include "support/pty_pair.h"
 #include "view_meter.h"
+#include "windows_case.h"
 
 namespace {
 
@@ -110,6 +111,9 @@ const BenchCase kCases[] = {
      pvbench::RunFileSendCase},
     // A line a person can read as it comes: 60 characters and CR LF every 200 ms.
     {"serial-slow-lines", false, Stream::SlowLines, pvbench::kSlowLineBytes * 5},
+    // Four windows of one program, each on a pty of its own at this rate.
+    {"serial-4-windows", false, Stream::Text, 92160, false, false, nullptr, nullptr, 0,
+     pvbench::RunFourWindowsCase},
     // No window: the machine's own cost of the serial cases' wake-ups, to set beside them.
     {"host-pty-reader", false, Stream::Text, 0, false, false, nullptr, nullptr, 0, RunHostPtyCase},
 };
@@ -405,7 +409,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             TypeInto(w.cmbPort->lineEdit(), QString::fromStdString(far.pty->SlavePath()));
         }
         QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-        if (w.OpenTag() != 1 || w.PortOpened != 1) {
+        if (w.OpenTag() != 1 || w.PortOpened() != 1) {
             Fail("the window did not open the port");
         }
 
@@ -429,10 +433,10 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             };
         }
 
-        // Time every poll: the gate now runs our slot, which runs the window's.
-        if (!QObject::disconnect(w.PortPoll, &pv::PollGate::tick, &w,
-                                 &pv::TfrmModule::tmrPortTimer)) {
-            Fail("the poll is not wired to tmrPortTimer");
+        // Time every poll: the gate now runs our slot, which runs the engine's.
+        if (!QObject::disconnect(w.PortPoll, &pv::PollGate::tick, &w.Session,
+                                 &pv::SessionEngine::Tick)) {
+            Fail("the poll is not wired to the engine's tick");
         }
         bool streaming = false;
         bool polling = true;

@@ -87,8 +87,8 @@ bool SameDevice(const QString& a, const QString& b) {
     const std::string pathB = DevicePathFor(b.toLocal8Bit().toStdString());
     struct stat sa {};
     struct stat sb {};
-    if (::stat(pathA.c_str(), &sa) == 0 && ::stat(pathB.c_str(), &sb) == 0 &&
-        S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) {
+    if (::stat(pathA.c_str(), &sa) == 0 && ::stat(pathB.c_str(), &sb) == 0 && S_ISCHR(sa.st_mode) &&
+        S_ISCHR(sb.st_mode)) {
         return sa.st_rdev == sb.st_rdev;
     }
     return pathA == pathB;

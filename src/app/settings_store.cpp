@@ -145,7 +145,8 @@ void SettingsStore::Load(StoredSettings& s) const {
     // A further window reads its own keys and the program's language.
     QJsonObject own = WindowObject(*file, window_);
     own.remove(QStringLiteral("LanguageFlag"));
-    if (const auto flag = file->constFind(QLatin1String("LanguageFlag")); flag != file->constEnd()) {
+    if (const auto flag = file->constFind(QLatin1String("LanguageFlag"));
+        flag != file->constEnd()) {
         own.insert(QStringLiteral("LanguageFlag"), *flag);
     }
     const QJsonObject* root = &own;

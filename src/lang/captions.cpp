@@ -73,9 +73,9 @@ LanguageTextTable Build() {
     t.strReasonHeldByWindow =
         Texts(u"%1 is open in window [%2] of this program.", u"%1 已在本程序的窗口 [%2] 中打开。",
               u"%1 已在本程式的視窗 [%2] 中開啟。");
-    t.strHintHeldByWindow =
-        Texts(u"Close it in that window first, or choose another port.",
-              u"请先在那个窗口中关闭它，或选择其他端口。", u"請先在該視窗中關閉它，或選擇其他連接埠。");
+    t.strHintHeldByWindow = Texts(u"Close it in that window first, or choose another port.",
+                                  u"请先在那个窗口中关闭它，或选择其他端口。",
+                                  u"請先在該視窗中關閉它，或選擇其他連接埠。");
     t.strReasonDirectory = Texts(u"%1 is a folder, not a serial port.", u"%1 是文件夹，不是串口。",
                                  u"%1 是資料夾，不是序列埠。");
     t.strReasonPlainFile = Texts(u"%1 is an ordinary file, not a serial port.",

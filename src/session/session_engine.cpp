@@ -1,6 +1,5 @@
 #include "session_engine.h"
 
-#include <QCoreApplication>
 #include <QMetaMethod>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -306,11 +305,9 @@ void SessionEngine::Tick() {
     // The gate never starts a tick while one runs, so ticks cannot nest; open and close start
     // and stop it.
     if (ReadPort()) {
-        // Deleting a line is bookkeeping now; events run once after the trim, not after every
-        // line, since letting them run costs far more than the deletion itself.
+        // Deleting a line is bookkeeping now, done once per poll rather than per line. No
+        // events run in here: the loop this returns to serves every engine of the thread.
         recv_.Trim();
-        // An empty poll changed nothing, so the event loop this returns to serves as well.
-        QCoreApplication::processEvents();
     } else if (open_ && link_ && link_->HungUp()) {
         if (autoReconnect_) {
             LoseLink();

@@ -65,8 +65,8 @@ class SessionEngine : public QObject {
     size_t Write(const uint8_t* data, size_t length);
     // One poll: true when bytes arrived, were logged, counted and shown.
     bool ReadPort();
-    // The poll cycle's step: one poll, then the trim and one pass of the event loop after a
-    // poll that showed data; a link that can bring nothing more stops the polling.
+    // The poll cycle's step: one poll, then the trim after a poll that showed data; a link
+    // that can bring nothing more stops the polling. It never runs the event loop.
     void Tick();
 
     ReceiveModel& Recv() { return recv_; }

@@ -81,8 +81,8 @@ QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& available)
     return {x, y};
 }
 
-CommandsWindow::CommandsWindow(TfrmModule* window, const QString& settingsPath)
-    : QWidget(window, Qt::Window), w_(window), store_(settingsPath), folder_(QDir::homePath()) {
+CommandsWindow::CommandsWindow(TfrmModule* window, const SettingsStore& store)
+    : QWidget(window, Qt::Window), w_(window), store_(store), folder_(QDir::homePath()) {
     setObjectName(QStringLiteral("frmCommands"));
     list = new QTreeWidget(this);
     list->setColumnCount(ColumnCount);
@@ -118,19 +118,25 @@ CommandsWindow::CommandsWindow(TfrmModule* window, const QString& settingsPath)
     connect(btnExport, &QPushButton::clicked, this, &CommandsWindow::Export);
     connect(btnImport, &QPushButton::clicked, this, &CommandsWindow::Import);
 
-    // F1..F12 send from either window; the text view types nothing for them.
+    // F1..F12 send from the main window or this one, on that main window's link: each main
+    // window of the program has its own keys. The text view types nothing for them.
     for (int key = 1; key <= SendCommand::kMaxKey; ++key) {
         auto* action = new QAction(this);
         action->setShortcut(QKeySequence(Qt::Key_F1 + key - 1));
-        action->setShortcutContext(Qt::ApplicationShortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, key] { SendKey(key); });
         w_->addAction(action);
+        addAction(action);
     }
 
     askCommand = [this](SendCommand& c) { return AskCommand(c); };
     askFile = [this](bool save) { return AskFile(save); };
     askImport = [this](const QString& path) { return AskImport(path); };
 
+    Reload();
+}
+
+void CommandsWindow::Reload() {
     commands_ = CommandsFromJson(store_.LoadValue(kCommandsKey).toArray());
     Show();
 }
@@ -182,6 +188,7 @@ void CommandsWindow::SetCommands(const CommandList& commands) {
     }
     Show();
     Store();
+    emit commandsChanged();
 }
 
 void CommandsWindow::SendRow(int row) {

@@ -20,16 +20,18 @@ class TfrmModule;
 QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& available);
 
 // The list of named commands, in a window of its own beside the main one. A double click or
-// a command's function key sends it on the open link; the list is kept in the settings file
-// ("Commands") and goes to and from a plain file.
+// a command's function key sends it on the open link of that main window; the list is the
+// program's, kept in the settings file ("Commands"), and goes to and from a plain file.
 class CommandsWindow : public QWidget {
     Q_OBJECT
   public:
-    CommandsWindow(TfrmModule* window, const QString& settingsPath);
+    CommandsWindow(TfrmModule* window, const SettingsStore& store);
 
     const CommandList& Commands() const { return commands_; }
-    // Replaces the list, shows it and stores it.
+    // Replaces the list, shows it and stores it; the program's other command windows are told.
     void SetCommands(const CommandList& commands);
+    // Shows the list as stored, changed in another window.
+    void Reload();
     // Sends the command in that row, or the one bound to F`key`; nothing while closed.
     void SendRow(int row);
     void SendKey(int key);
@@ -52,6 +54,9 @@ class CommandsWindow : public QWidget {
     QPushButton* btnRemove = nullptr;
     QPushButton* btnExport = nullptr;
     QPushButton* btnImport = nullptr;
+
+  signals:
+    void commandsChanged();
 
   private:
     void Show();

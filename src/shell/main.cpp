@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "lang/captions.h"
 #include "tfrmmodule.h"
+#include "window_set.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
         pv::TfrmModule frmModule(pv::SystemPorts, pv::DefaultSettingsPath());
         frmModule.FillComPage(commandLine.portName, commandLine.lineSettings);
         frmModule.show();
+        // The further windows open when the program last ended, each with its settings.
+        frmModule.Windows().Restore();
         return app.exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Portvane"),

@@ -316,6 +316,16 @@ void RecvView::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 bool RecvView::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride && terminalKeys_) {
+        // A key that types something goes to the device before any window shortcut (such as
+        // Ctrl+Shift+N); copy and select all stay the view's own.
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!TypedChars(k->key(), k->modifiers(), k->text()).isEmpty() &&
+            !k->matches(QKeySequence::Copy) && !k->matches(QKeySequence::SelectAll)) {
+            e->accept();
+            return true;
+        }
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {

@@ -82,15 +82,15 @@ QByteArray EnterBytesFor(EnterBytes choice) {
     return QByteArray("\r");
 }
 
-SendTools::SendTools(TfrmModule* window, const QString& settingsPath)
-    : QObject(window), w_(window), store_(settingsPath), fileFolder_(QDir::homePath()) {
+SendTools::SendTools(TfrmModule* window, const SettingsStore& store)
+    : QObject(window), w_(window), store_(store), fileFolder_(QDir::homePath()) {
     mnuSend = new QMenu(w_);
     w_->mnuMain->insertMenu(w_->mnuLanguage->menuAction(), mnuSend);
     mnuRepeat = mnuSend->addAction(QString());
     mnuRepeat->setCheckable(true);
     mnuSendFile = mnuSend->addAction(QString());
     mnuCommands = mnuSend->addAction(QString());
-    commands = new CommandsWindow(w_, settingsPath);
+    commands = new CommandsWindow(w_, store);
     mnuSend->addSeparator();
     mnuEnterSends = mnuSend->addMenu(QString());
     auto* enterGroup = new QActionGroup(this);

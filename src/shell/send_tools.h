@@ -34,7 +34,7 @@ class SendTools : public QObject {
   public:
     // Builds the menu into the window's menu bar, before the Language menu, and reads the
     // stored choices and histories.
-    SendTools(TfrmModule* window, const QString& settingsPath);
+    SendTools(TfrmModule* window, const SettingsStore& store);
     ~SendTools() override;
 
     // The user sent the text of the send field or the hex field: it enters that field's history.

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -17,11 +18,11 @@
 #include <QTabWidget>
 
 #include "app/open_failure_text.h"
-#include "app/openable_settings.h"
 #include "hex_line_text.h"
 #include "lang/captions.h"
 #include "lang/languages.h"
 #include "line_panel.h"
+#include "log_control.h"
 #include "plain_box.h"
 #include "port_combo.h"
 #include "recv_view.h"
@@ -29,17 +30,30 @@
 #include "view_menu.h"
 #include "views/send_composer.h"
 #include "views/text_encoder.h"
+#include "window_set.h"
 
 namespace pv {
 
 const QColor TfrmModule::clSkyBlue(166, 202, 240);
 
 TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWidget* parent)
-    : QMainWindow(parent),
-      enumeratePorts_(std::move(enumeratePorts)),
-      store_(std::move(settingsPath)),
-      logFolder_(QDir::homePath()) {
-    setObjectName(QStringLiteral("frmModule"));
+    : QMainWindow(parent), store_(settingsPath), settings_(store_) {
+    windows_ = new WindowSet(this, std::move(enumeratePorts), std::move(settingsPath));
+    Build();
+}
+
+TfrmModule::TfrmModule(WindowSet& set, int number)
+    : QMainWindow(nullptr),
+      store_(set.SettingsPath(), number),
+      settings_(store_),
+      windows_(&set),
+      number_(number) {
+    Build();
+}
+
+void TfrmModule::Build() {
+    setObjectName(number_ == 1 ? QStringLiteral("frmModule")
+                               : QStringLiteral("frmModule%1").arg(number_));
     BuildControls();
     BuildMenu();
     linePanel = new LinePanel(this, mnuMain, mnuLanguage->menuAction(), Session, store_);
@@ -49,14 +63,17 @@ TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWid
         Recv.SetFrameCheck(Recv.ChecksFrames(), SohValue(text));
     });
     ApplyViewOptions(viewMenu->Options());
-    sendTools = new SendTools(this, store_.FilePath());
+    logControl_ = new LogControl(PortLog, nullptr, this);
+    SetLogDialog(AskLogFile);
+    connect(logControl_, &LogControl::checked, mnuLogToFile, &QAction::setChecked);
+    connect(logControl_, &LogControl::failed, this, &TfrmModule::ShowLogFault);
+    connect(&Session, &SessionEngine::logFailed, logControl_, &LogControl::WriteFailed);
+    sendTools = new SendTools(this, store_);
     FormCreate();
+    windows_->Join(this);
 }
 
 TfrmModule::~TfrmModule() {
-    if (opening_) {
-        QGuiApplication::restoreOverrideCursor();  // closed while a connect was under way
-    }
     // The views outlive Recv, whose lines they paint.
     moRecv->Show(nullptr);
     moRecvHex->Show(nullptr);
@@ -65,8 +82,6 @@ TfrmModule::~TfrmModule() {
 // ---- start-up ---------------------------------------------------------------------------
 
 void TfrmModule::FormCreate() {
-    SetSettingsFields(StoredSettings{});
-
     int storedType = LoadSettings();
     FillPortList();
 
@@ -75,20 +90,14 @@ void TfrmModule::FormCreate() {
     edIP->setText(NetIP);
     edPort->setText(NetPort);
 
-    if (storedType == kSerialLink) {
-        pcPort->setCurrentWidget(tsCom);
-        PortType = kSerialLink;
-    } else {
-        pcPort->setCurrentWidget(tsNet);
-        PortType = kNetLink;
-    }
-    PortOpened = 0;
+    pcPort->setCurrentWidget(storedType == kSerialLink ? tsCom : tsNet);
 }
 
 void TfrmModule::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (!e->spontaneous()) {
-        if (QScreen* s = screen()) {
+        // A further window stands where the set put it, beside the others.
+        if (QScreen* s = number_ == 1 ? screen() : nullptr) {
             QRect frame = frameGeometry();
             frame.moveCenter(s->availableGeometry().center());
             move(frame.topLeft());
@@ -98,7 +107,43 @@ void TfrmModule::showEvent(QShowEvent* e) {
 }
 
 void TfrmModule::mnuExitClick() {
-    close();
+    windows_->First()->close();  // which closes every window
+}
+
+void TfrmModule::closeEvent(QCloseEvent* e) {
+    QMainWindow::closeEvent(e);
+    if (!e->isAccepted()) {
+        return;
+    }
+    if (number_ == 1) {
+        windows_->End();
+    } else {
+        windows_->Closed(number_);
+    }
+}
+
+void TfrmModule::mnuNewWindowClick() {
+    windows_->NewWindow(this);
+}
+
+void TfrmModule::TakeFields(const TfrmModule& other) {
+    pcPort->setCurrentIndex(other.pcPort->currentIndex());
+    cmbPort->setEditText(other.cmbPort->currentText());
+    cmbBaudrate->setEditText(other.cmbBaudrate->currentText());
+    edIP->setText(other.edIP->text());
+    edPort->setText(other.edPort->text());
+    edSend->setText(other.edSend->text());
+    edSendHex->setText(other.edSendHex->text());
+    edSOH->setText(other.edSOH->text());
+    chkSOH->setChecked(other.chkSOH->isChecked());
+    chkBCC->setChecked(other.chkBCC->isChecked());
+    chkEOF->setChecked(other.chkEOF->isChecked());
+}
+
+bool TfrmModule::HoldsSerialPort(const QString& portName) const {
+    const auto* serial = std::get_if<SerialTarget>(&Session.Target());
+    return (Session.IsOpen() || Session.IsOpening()) && serial &&
+           SameDevice(QString::fromLocal8Bit(serial->portName.c_str()), portName);
 }
 
 // ---- open / close -----------------------------------------------------------------------
@@ -106,15 +151,17 @@ void TfrmModule::mnuExitClick() {
 // The link kind and the two settings of the active page, as typed; the other page's settings
 // keep what they held.
 void TfrmModule::TakeActivePageSettings() {
-    if (pcPort->currentWidget() == tsCom) {
-        PortType = kSerialLink;
+    if (PageKind() == kSerialLink) {
         ComPortName = cmbPort->currentText();
         ComBaudRate = cmbBaudrate->currentText();
     } else {
-        PortType = kNetLink;
         NetIP = edIP->text();
         NetPort = edPort->text();
     }
+}
+
+LinkKind TfrmModule::PageKind() const {
+    return pcPort->currentWidget() == tsCom ? kSerialLink : kNetLink;
 }
 
 void TfrmModule::FillComPage(const QString& portName, const QString& lineSettings) {
@@ -134,19 +181,29 @@ void TfrmModule::OpenCommunication() {
     // The settings are taken before any event can run, and the link choice is locked until
     // the open ends, so the link opened and the settings stored always agree.
     TakeActivePageSettings();
-    opening_ = true;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (PageKind() == kSerialLink) {
+        // The exclusive open would refuse it too, but could not say which window holds it.
+        if (const int holder = windows_->HolderOf(ComPortName, this)) {
+            const LanguageTextTable& t = LanguageTexts();
+            const int i = LanguageIndex;
+            ShowBox(t.strErrorCaption[i], t.strOpenError[i],
+                    t.strReasonHeldByWindow[i].arg(ComPortName, QString::number(holder)) +
+                        QLatin1Char('\n') + t.strHintHeldByWindow[i]);
+            return;
+        }
+    }
+    // The busy look is this window's: the others stay as they are.
+    setCursor(Qt::WaitCursor);
     pcPort->setEnabled(false);
     btnOpen->setText(LanguageTexts().strClosePort[LanguageIndex]);
     OpenPort();
 }
 
 void TfrmModule::EndOpening() {
-    opening_ = false;
-    QGuiApplication::restoreOverrideCursor();
-    pcPort->setEnabled(openTag_ == 0);
+    unsetCursor();
+    pcPort->setEnabled(OpenTag() == 0);
     const LanguageTextTable& t = LanguageTexts();
-    btnOpen->setText(openTag_ != 0 ? t.strClosePort[LanguageIndex] : t.strOpenPort[LanguageIndex]);
+    btnOpen->setText(OpenTag() != 0 ? t.strClosePort[LanguageIndex] : t.strOpenPort[LanguageIndex]);
 }
 
 void TfrmModule::SetOpenLook(bool open) {
@@ -158,25 +215,20 @@ void TfrmModule::SetOpenLook(bool open) {
     for (QWidget* w : std::initializer_list<QWidget*>{cmbPort, cmbBaudrate, edIP, edPort}) {
         SetBase(w, open ? clSkyBlue : windowBase_);
     }
-    openTag_ = open ? 1 : 0;
     pcPort->setEnabled(!open);
     btnOpen->setText(open ? t.strClosePort[LanguageIndex] : t.strOpenPort[LanguageIndex]);
 }
 
 void TfrmModule::btnOpenClick() {
-    if (opening_) {
+    if (Opening()) {
         // A connect under way: the button reads Close, and pressing it gives the closed look back.
         Session.CancelOpen();
         EndOpening();
         return;
     }
-    if (openTag_ != 0) {
+    if (OpenTag() != 0) {
+        ClosePort();
         SetOpenLook(false);
-        if (PortOpened == 1) {
-            PortOpened = 0;
-            PortPoll->Stop();
-            ClosePort();
-        }
         return;
     }
     OpenCommunication();
@@ -185,7 +237,6 @@ void TfrmModule::btnOpenClick() {
 void TfrmModule::OnOpened() {
     EndOpening();
     SavePortSettings();
-    PortOpened = 1;
     SetOpenLook(true);
     Recv.ResetCounters();
     moRecv->setFocus();
@@ -193,7 +244,6 @@ void TfrmModule::OnOpened() {
 
 void TfrmModule::OnOpenFailed(const OpenFailure& failure) {
     EndOpening();
-    PortOpened = 0;
     const LanguageTextTable& t = LanguageTexts();
     ShowBox(t.strErrorCaption[LanguageIndex], t.strOpenError[LanguageIndex],
             OpenFailureText(failure, LanguageIndex));
@@ -208,7 +258,7 @@ void TfrmModule::ShowBox(const QString& caption, const QString& text, const QStr
 void TfrmModule::OpenPort() {
     Recv.ResetCounters();
     const auto local = [](const QString& text) { return text.toLocal8Bit().toStdString(); };
-    if (PortType == kSerialLink) {
+    if (PageKind() == kSerialLink) {
         Session.Open(SerialTarget{local(ComPortName), local(ComBaudRate), linePanel->Flow()});
     } else {
         Session.Open(NetTarget{local(NetIP), local(NetPort)});
@@ -289,68 +339,24 @@ void TfrmModule::btnSendHexClick() {
 }
 
 void TfrmModule::moRecvKeyPress(QChar key) {
-    if (key == QLatin1Char('\r')) {
-        const QByteArray enter = sendTools->EnterTyped();
-        WritePort(static_cast<size_t>(enter.size()),
-                  reinterpret_cast<const uint8_t*>(enter.constData()));
-        return;
+    const QByteArray bytes = typedKeys_.Bytes(key, Recv.Encoding(), sendTools->EnterTyped());
+    if (!bytes.isEmpty()) {
+        WritePort(static_cast<size_t>(bytes.size()),
+                  reinterpret_cast<const uint8_t*>(bytes.constData()));
     }
-    const TextEncoding encoding = Recv.Encoding();
-    if (encoding == TextEncoding::Bytes) {
-        const uint8_t byte = static_cast<uint8_t>(key.unicode() & 0xFF);
-        WritePort(1, &byte);
-        return;
-    }
-    // A character of an encoding goes out as its bytes; one past U+FFFF comes in two halves.
-    if (key.isHighSurrogate()) {
-        typedHigh_ = key;
-        return;
-    }
-    QString typed(key);
-    if (key.isLowSurrogate() && !typedHigh_.isNull()) {
-        typed.prepend(typedHigh_);
-    }
-    typedHigh_ = QChar();
-    const QByteArray bytes = EncodeText(typed, encoding);
-    WritePort(static_cast<size_t>(bytes.size()),
-              reinterpret_cast<const uint8_t*>(bytes.constData()));
 }
 
 // ---- session log ------------------------------------------------------------------------
 
 void TfrmModule::mnuLogToFileClick() {
-    if (PortLog.IsOn()) {
-        const int error = PortLog.Stop();
-        mnuLogToFile->setChecked(false);
-        if (error != 0) {
-            ShowLogFault(LanguageTexts().strLogWriteError, PortLog.Path(), error);
-        }
-        return;
-    }
-    mnuLogToFile->setChecked(false);  // checked once a log is open, not before
-    if (logAsking_) {
-        return;
-    }
-    logAsking_ = true;
-    const LogDialogRequest request =
-        MakeLogDialogRequest(LanguageIndex, logFolder_, QDateTime::currentDateTime());
-    logDialog_(this, request, [this](const LogChoice& choice) {
-        logAsking_ = false;
-        StartLog(choice);
-    });
+    logControl_->Toggle(LanguageIndex);
 }
 
-void TfrmModule::StartLog(const LogChoice& choice) {
-    if (choice.path.isEmpty()) {
-        return;  // cancelled
-    }
-    logFolder_ = QFileInfo(choice.path).absolutePath();
-    int error = 0;
-    if (!PortLog.Start(choice.path, choice.format, &error)) {
-        ShowLogFault(LanguageTexts().strLogCreateError, choice.path, error);
-        return;
-    }
-    mnuLogToFile->setChecked(true);
+void TfrmModule::SetLogDialog(LogDialog dialog) {
+    logControl_->SetAsk(
+        [this, dialog = std::move(dialog)](const LogDialogRequest& request, LogChoiceDone done) {
+            dialog(this, request, std::move(done));
+        });
 }
 
 // Shown without waiting for the user: it may come up in the middle of a poll, which must be
@@ -362,52 +368,29 @@ void TfrmModule::ShowLogFault(const LanguageText& what, const QString& path, int
 
 // ---- settings ---------------------------------------------------------------------------
 
-StoredSettings TfrmModule::SettingsFields() const {
-    StoredSettings s;
-    s.type = PortType;
-    s.comBaudRate = ComBaudRate;
-    s.comPortName = ComPortName;
-    s.netIP = NetIP;
-    s.netPort = NetPort;
-    s.languageFlag = LanguageFlag;
-    return s;
-}
-
-void TfrmModule::SetSettingsFields(const StoredSettings& s) {
-    ComBaudRate = s.comBaudRate;
-    ComPortName = s.comPortName;
-    NetIP = s.netIP;
-    NetPort = s.netPort;
-    LanguageFlag = s.languageFlag;
-    LanguageIndex = LanguageIndexForFlag(LanguageFlag);
-}
-
 int TfrmModule::LoadSettings() {
-    StoredSettings s = SettingsFields();
-    s.type = kSerialLink;  // what is returned when nothing could be read
-    store_.Load(s);
-    SetSettingsFields(s);
-    return s.type;
+    settings_.Load();
+    LanguageIndex = LanguageIndexForFlag(LanguageFlag);
+    return settings_.values.type;
 }
 
 void TfrmModule::SavePortSettings() {
     TakeActivePageSettings();
-    StoredSettings stored;
-    store_.Load(stored);
-    store_.SavePortSettings(OpenableSettings(SettingsFields(), stored));
+    settings_.values.type = PortType();
+    settings_.SaveOpened();
 }
 
 void TfrmModule::SaveLanguage() {
-    store_.SaveLanguage(LanguageFlag);
+    settings_.SaveLanguage();
 }
 
 void TfrmModule::FillPortList() {
-    portCombo_->SetPorts(BuildPortEntries(enumeratePorts_));
+    portCombo_->SetPorts(BuildPortEntries(windows_->Ports()));
     cmbPort->setCurrentIndex(0);
 }
 
 void TfrmModule::RefreshPortList() {
-    portCombo_->RefreshPorts(BuildPortEntries(enumeratePorts_));
+    portCombo_->RefreshPorts(BuildPortEntries(windows_->Ports()));
 }
 
 void TfrmModule::changeEvent(QEvent* e) {
@@ -419,7 +402,7 @@ void TfrmModule::changeEvent(QEvent* e) {
     const bool restored =
         (change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized);
     // While a link is open its page is locked, and the drop-down reads the list anyway.
-    if (restored && openTag_ == 0) {
+    if (restored && OpenTag() == 0) {
         RefreshPortList();
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/held_settings.h"
 #include "app/port_list.h"
 #include "app/settings_store.h"
 #include "lang/languages.h"
@@ -14,6 +15,7 @@
 #include "views/poll_gate.h"
 #include "views/receive_model.h"
 #include "views/session_log.h"
+#include "views/typed_key.h"
 #include "views/view_options.h"
 
 class QAction;
@@ -34,19 +36,32 @@ namespace pv {
 class DefaultButton;
 class PortCombo;
 class LinePanel;
+class LogControl;
 class RecvView;
 class SendTools;
 class ViewMenu;
+class WindowSet;
 
-// The one main window. It builds the controls, keeps the state the program is known by,
-// and hands the work to the session engine, the composer and the settings classes.
+// A main window: the first one and any further ones are of this kind. It builds the
+// controls, keeps the member names the program is known by, and hands the work to the session
+// engine, the composer and the settings classes.
 class TfrmModule : public QMainWindow {
     Q_OBJECT
+    // First: the settings the public members below refer to.
+    SettingsStore store_;
+    HeldSettings settings_;
+
   public:
     // The port list and the settings file are always handed in (the program gives
     // SystemPorts and DefaultSettingsPath()), so that no test can reach the user's own.
+    // This is the first window, the one whose closing ends the program; it owns the set of
+    // windows, and File > New window adds further ones to it.
     TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWidget* parent = nullptr);
     ~TfrmModule() override;
+
+    // 1 for the first window, 2 and up for further ones (their titles end with [2] ...).
+    int Number() const { return number_; }
+    WindowSet& Windows() { return *windows_; }
 
     static const QColor clSkyBlue;
 
@@ -57,6 +72,7 @@ class TfrmModule : public QMainWindow {
     QAction* mnuSimplified = nullptr;
     QAction* mnuTraditional = nullptr;
     QMenu* mnuFile = nullptr;
+    QAction* mnuNewWindow = nullptr;
     QAction* mnuLogToFile = nullptr;  // checked exactly while PortLog is on
     QAction* mnuExit = nullptr;
     QAction* mnuAbout = nullptr;
@@ -103,6 +119,7 @@ class TfrmModule : public QMainWindow {
     void mnuEnglishClick();
     void mnuSimplifiedClick();
     void mnuTraditionalClick();
+    void mnuNewWindowClick();
     void mnuLogToFileClick();
     void mnuExitClick();
     void mnuAboutClick();
@@ -139,62 +156,70 @@ class TfrmModule : public QMainWindow {
     // The engine behind the window: the open link, its poll, the views' lines and the log.
     SessionEngine Session;
 
-    // State.
-    uint8_t PortOpened = 0;
-    QString NetIP;
-    QString NetPort;
-    QString ComBaudRate;
-    QString ComPortName;
-    uint8_t PortType = kSerialLink;
-    QString LanguageFlag;
+    // State. Whether a link is open or opening, and of which kind, the engine knows.
+    uint8_t PortOpened() const { return Session.IsOpen() ? 1 : 0; }
+    QString& NetIP = settings_.values.netIP;
+    QString& NetPort = settings_.values.netPort;
+    QString& ComBaudRate = settings_.values.comBaudRate;
+    QString& ComPortName = settings_.values.comPortName;
+    // The kind of the link open or being opened; with none, the kind of the page shown.
+    uint8_t PortType() const {
+        return Session.IsOpen() || Session.IsOpening() ? Session.Kind() : PageKind();
+    }
+    QString& LanguageFlag = settings_.values.languageFlag;
     int LanguageIndex = kEnglish;
     // The lines of both views, the four receive counters and their rules.
     ReceiveModel& Recv = Session.Recv();
     // What ReadPort delivered and WritePort wrote, while a log is on.
     SessionLog& PortLog = Session.Log();
-    int OpenTag() const { return openTag_; }
-    // A press of the Open button is connecting: the button then cancels.
-    bool Opening() const { return opening_; }
+    // The Open button's state: 0 closed, 1 open.
+    int OpenTag() const { return Session.IsOpen() ? 1 : 0; }
+    // A press of the Open button is connecting: the button then cancels. A reconnect is not.
+    bool Opening() const { return Session.IsOpening() && !Session.IsOpen(); }
 
     // The dialog that asks for the log file; tests answer in the user's place.
-    void SetLogDialog(LogDialog dialog) { logDialog_ = std::move(dialog); }
+    void SetLogDialog(LogDialog dialog);
 
   protected:
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
   private:
+    friend class WindowSet;
+    // A further window of `set`, its settings in the set's file under its number.
+    TfrmModule(WindowSet& set, int number);
+    void Build();
+    // The link fields, the send fields and their frame options as `other`'s stand.
+    void TakeFields(const TfrmModule& other);
+    // The program's language, chosen in this window or another.
+    void TakeLanguage(int index);
+    // Whether this window's serial link, open or coming back, is on the device `portName` names.
+    bool HoldsSerialPort(const QString& portName) const;
     void BuildControls();
     void BuildMenu();
     void TakeActivePageSettings();
+    LinkKind PageKind() const;
     void OnOpened();
     void OnOpenFailed(const OpenFailure& failure);
-    // Ends the look of an open under way: the cursor, the link choice and the button's caption.
+    // Ends the look of an open under way: the window's cursor, the link choice and the button's
+    // caption.
     void EndOpening();
-    // The link kind, the four link settings and the language as the fields hold them, and
-    // back (all but the link kind, which the caller decides on).
-    StoredSettings SettingsFields() const;
-    void SetSettingsFields(const StoredSettings& s);
     void SetOpenLook(bool open);
     void SetBase(QWidget* w, const QColor& c);
     void SwitchLanguage(int index);
     // Makes the views and the send fields follow the View menu's choices.
     void ApplyViewOptions(const ViewOptions& options);
     void ShowBox(const QString& caption, const QString& text, const QString& detail = {});
-    void StartLog(const LogChoice& choice);
     void ShowLogFault(const LanguageText& what, const QString& path, int error);
 
     PortCombo* portCombo_ = nullptr;          // cmbPort, as the box that lists the ports
     DefaultButton* defaultButton_ = nullptr;  // where Enter goes
-    PortEnumerator enumeratePorts_;
-    SettingsStore store_;
-    int openTag_ = 0;       // the Open button's state: 0 closed, 1 open
-    bool opening_ = false;  // an open is under way: the button shows Close and cancels it
+    WindowSet* windows_ = nullptr;
+    int number_ = 1;
     QColor windowBase_;
-    LogDialog logDialog_ = AskLogFile;
-    QString logFolder_;  // where the log dialog opens: the folder used last
-    bool logAsking_ = false;
-    QChar typedHigh_;  // the first half of a character typed into the text view
+    LogControl* logControl_ = nullptr;
+    TypedKeyEncoder typedKeys_;
 };
 
 }  // namespace pv

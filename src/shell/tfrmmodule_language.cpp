@@ -17,6 +17,7 @@
 #include "send_tools.h"
 #include "toolkit_translation.h"
 #include "view_menu.h"
+#include "window_set.h"
 
 // The window's texts and fonts in the chosen language.
 namespace pv {
@@ -43,16 +44,18 @@ void TfrmModule::FormShow() {
     mnuSimplified->setChecked(i == kSimplifiedChinese);
     mnuTraditional->setChecked(i == kTraditionalChinese);
 
-    setWindowTitle(t.strTitle[i]);
+    setWindowTitle(Number() == 1 ? t.strTitle[i]
+                                 : QStringLiteral("%1 [%2]").arg(t.strTitle[i]).arg(Number()));
     mnuLanguage->setTitle(t.strLanguage[i]);
     mnuEnglish->setText(t.strLanguageNames[kEnglish]);
     mnuSimplified->setText(t.strLanguageNames[kSimplifiedChinese]);
     mnuTraditional->setText(t.strLanguageNames[kTraditionalChinese]);
     mnuFile->setTitle(t.strFile[i]);
     mnuAbout->setText(t.strAbout[i]);
+    mnuNewWindow->setText(t.strNewWindow[i]);
     mnuLogToFile->setText(t.strLogToFile[i]);
     mnuExit->setText(t.strExit[i]);
-    btnOpen->setText(openTag_ != 0 ? t.strClosePort[i] : t.strOpenPort[i]);
+    btnOpen->setText(OpenTag() != 0 ? t.strClosePort[i] : t.strOpenPort[i]);
     pcPort->setTabText(pcPort->indexOf(tsNet), t.strNet[i]);
     pcPort->setTabText(pcPort->indexOf(tsCom), t.strCom[i]);
     lblPort->setText(t.strPort[i]);
@@ -70,9 +73,12 @@ void TfrmModule::FormShow() {
 }
 
 void TfrmModule::SwitchLanguage(int index) {
+    windows_->SetLanguage(index);  // the program's language: every window takes it
+}
+
+void TfrmModule::TakeLanguage(int index) {
     LanguageIndex = index;
     LanguageFlag = LanguageFlagFor(index);
-    SaveLanguage();
     FormShow();
 }
 

@@ -172,9 +172,6 @@ void TfrmModule::BuildControls() {
     connect(moRecv, &RecvView::typed, this, &TfrmModule::moRecvKeyPress);
     connect(moRecv, &RecvView::doubleClicked, this, &TfrmModule::moRecvDblClick);
     connect(moRecvHex, &RecvView::doubleClicked, this, &TfrmModule::moRecvHexDblClick);
-    // The window's own handler runs each tick, as the program is known to.
-    disconnect(PortPoll, &PollGate::tick, &Session, nullptr);
-    connect(PortPoll, &PollGate::tick, this, &TfrmModule::tmrPortTimer);
     connect(&Session, &SessionEngine::opened, this, &TfrmModule::OnOpened);
     connect(&Session, &SessionEngine::openFailed, this, &TfrmModule::OnOpenFailed);
     connect(portCombo_, &PortCombo::popupAboutToShow, this, &TfrmModule::RefreshPortList);
@@ -185,6 +182,10 @@ void TfrmModule::BuildControls() {
 void TfrmModule::BuildMenu() {
     mnuMain = menuBar();
     mnuFile = mnuMain->addMenu(QStringLiteral("File"));
+    // The text view takes Ctrl+Shift+N as a typed key for the device, as it takes every key
+    // that types something; everywhere else it opens a window.
+    mnuNewWindow = mnuFile->addAction(QStringLiteral("New window"));
+    mnuNewWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     // No Ctrl shortcut: Ctrl+letter typed into moRecv goes to the device.
     mnuLogToFile = mnuFile->addAction(QStringLiteral("Log to file..."));
     mnuLogToFile->setCheckable(true);
@@ -198,11 +199,8 @@ void TfrmModule::BuildMenu() {
     }
     mnuAbout = mnuMain->addAction(QStringLiteral("&About"));
 
+    connect(mnuNewWindow, &QAction::triggered, this, &TfrmModule::mnuNewWindowClick);
     connect(mnuLogToFile, &QAction::triggered, this, &TfrmModule::mnuLogToFileClick);
-    connect(&Session, &SessionEngine::logFailed, this, [this](int error) {
-        mnuLogToFile->setChecked(false);
-        ShowLogFault(LanguageTexts().strLogWriteError, PortLog.Path(), error);
-    });
     connect(mnuExit, &QAction::triggered, this, &TfrmModule::mnuExitClick);
     connect(mnuEnglish, &QAction::triggered, this, &TfrmModule::mnuEnglishClick);
     connect(mnuSimplified, &QAction::triggered, this, &TfrmModule::mnuSimplifiedClick);

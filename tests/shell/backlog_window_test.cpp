@@ -79,8 +79,8 @@ using Backlog = pvtest::OpenWindow;
 
 // Polled by hand, so that every poll finds the whole backlog the pty holds.
 TEST_F(Backlog, EveryByteIsShownOverTheNextPolls) {
-    ASSERT_TRUE(QObject::disconnect(w->PortPoll, &pv::PollGate::tick, w.get(),
-                                    &pv::TfrmModule::tmrPortTimer));
+    ASSERT_TRUE(QObject::disconnect(w->PortPoll, &pv::PollGate::tick, &w->Session,
+                                    &pv::SessionEngine::Tick));
     for (size_t size : {1023u, 1024u, 5000u, 60000u}) {
         SCOPED_TRACE(size);
         QTest::mouseDClick(w->moRecv->viewport(), Qt::LeftButton);

@@ -175,7 +175,7 @@ TEST_F(LanguageWindow, SwitchWhileALinkIsOpen) {
         (w.get()->*l.command)();
         ExpectLanguage(l);
         EXPECT_EQ(w->OpenTag(), 1);
-        EXPECT_EQ(w->PortOpened, 1);
+        EXPECT_TRUE(w->Session.IsOpen());
         EXPECT_TRUE(pvtest::LinkOpen(w->Session));
         EXPECT_TRUE(w->PortPoll->IsOn());
     }

@@ -86,7 +86,8 @@ class LogWindow : public pvtest::ReadyWindow {
 
 TEST_F(LogWindow, TheFileMenuItem) {
     const pv::LanguageTextTable& t = pv::LanguageTexts();
-    EXPECT_EQ(w->mnuFile->actions(), (QList<QAction*>{w->mnuLogToFile, w->mnuExit}));
+    EXPECT_EQ(w->mnuFile->actions(),
+              (QList<QAction*>{w->mnuNewWindow, w->mnuLogToFile, w->mnuExit}));
     EXPECT_TRUE(w->mnuLogToFile->isCheckable());
     EXPECT_FALSE(w->mnuLogToFile->isChecked());
     EXPECT_TRUE(w->mnuLogToFile->shortcut().isEmpty());

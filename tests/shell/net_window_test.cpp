@@ -98,13 +98,14 @@ class NetWindow : public pvtest::WindowTest {
     }
     void ExpectClosedLook(const std::string& what) {
         EXPECT_EQ(w->OpenTag(), 0) << what;
-        EXPECT_EQ(w->PortOpened, 0) << what;
+        EXPECT_FALSE(w->Session.IsOpen()) << what;
         EXPECT_FALSE(pvtest::LinkOpen(w->Session)) << what;
         EXPECT_EQ(w->btnOpen->text(), "Open Communication Port") << what;
         EXPECT_TRUE(w->pcPort->isEnabled()) << what;
         EXPECT_EQ(w->pcPort->currentWidget(), w->tsNet) << what;
         EXPECT_FALSE(w->PortPoll->IsOn()) << what;
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << what;
+        EXPECT_NE(w->cursor().shape(), Qt::WaitCursor) << what;
     }
 };
 
@@ -240,7 +241,7 @@ TEST_F(NetWindow, PeerGoneKeepsTheWindowOpenAndQuiet) {
         EXPECT_FALSE(ticks.wait(50));
         EXPECT_EQ(ticks.count(), 0);
         EXPECT_EQ(w->OpenTag(), 1);
-        EXPECT_EQ(w->PortOpened, 1);
+        EXPECT_TRUE(w->Session.IsOpen());
         EXPECT_EQ(w->btnOpen->text(), "Close Communication Port");
         EXPECT_TRUE(pvtest::LinkOpen(w->Session));
         // The views keep their text across a close: the reset added nothing to the "bye".
@@ -326,8 +327,8 @@ TEST_F(NetWindow, FloodLeavesTheWindowResponsiveAndMemoryFlat) {
 TEST_F(NetWindow, ATickShowsAtMost1024Bytes) {
     pvtest::LoopbackServer server;
     OpenOn(server);
-    ASSERT_TRUE(
-        QObject::disconnect(w->PortPoll, &pv::PollGate::tick, w.get(), &TfrmModule::tmrPortTimer));
+    ASSERT_TRUE(QObject::disconnect(w->PortPoll, &pv::PollGate::tick, &w->Session,
+                                    &pv::SessionEngine::Tick));
     std::string block(3000, ' ');
     for (size_t i = 0; i < block.size(); ++i) {
         block[i] = static_cast<char>('A' + i % 26);

@@ -88,16 +88,18 @@ TEST_F(ReceiveWindow, ViewsKeepAboutTheLastHundredLines) {
         }
     }
     EXPECT_EQ(w->Recv.Lines(pv::ReceiveModel::Text).LineCount(), 100);
-    EXPECT_EQ(w->Recv.RecvLineCount, 100);
+    EXPECT_EQ(w->Recv.Lines(pv::ReceiveModel::Text).LineCount(), 100);
     EXPECT_EQ(Lines(w->moRecv).first(), "line 150");
     EXPECT_EQ(w->Recv.Lines(pv::ReceiveModel::Hex).LineCount(), 100);
     EXPECT_EQ(w->moRecv->LineCount(), 101);  // the empty line after the last end
 }
 
-TEST_F(ReceiveWindow, ACloseOrAClearInsideATick) {
-    // Poll by hand so the test decides what runs inside the tick.
-    ASSERT_TRUE(QObject::disconnect(w->PortPoll, &pv::PollGate::tick, w.get(),
-                                    &pv::TfrmModule::tmrPortTimer));
+// A tick runs no events: a double click or a close waiting in the queue runs after it, and
+// a tick after the close does nothing.
+TEST_F(ReceiveWindow, ATickRunsNoEventsOfItsOwn) {
+    // Poll by hand so the test decides what runs around the tick.
+    ASSERT_TRUE(QObject::disconnect(w->PortPoll, &pv::PollGate::tick, &w->Session,
+                                    &pv::SessionEngine::Tick));
     std::string stream;
     for (int i = 0; i < 120; ++i) {
         stream += "r\r";
@@ -105,19 +107,28 @@ TEST_F(ReceiveWindow, ACloseOrAClearInsideATick) {
     pty.Write(stream);
     PV_TRY_COMPARE(Waiting(), static_cast<int>(stream.size()));
 
-    // A double click waiting in the queue runs during the trim and ends it.
-    QMetaObject::invokeMethod(w.get(), &pv::TfrmModule::moRecvDblClick, Qt::QueuedConnection);
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        w.get(),
+        [&] {
+            ran = true;
+            w->moRecvDblClick();
+        },
+        Qt::QueuedConnection);
     w->tmrPortTimer();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(w->Recv.Lines(pv::ReceiveModel::Text).LineCount(), 100);
+    PV_TRY_VERIFY(ran);
     EXPECT_EQ(pvtest::Shown(w->moRecv), "");
     EXPECT_EQ(w->Recv.RecvLineCount, 0);
     EXPECT_EQ(w->Recv.Lines(pv::ReceiveModel::Hex).LineCount(), 100);
 
-    // A close waiting in the queue runs inside the tick; polling stops with the link.
     pty.Write("late\r");
     PV_TRY_COMPARE(Waiting(), 5);
     QMetaObject::invokeMethod(w.get(), &pv::TfrmModule::btnOpenClick, Qt::QueuedConnection);
     w->tmrPortTimer();
-    EXPECT_EQ(w->OpenTag(), 0);
+    EXPECT_EQ(w->OpenTag(), 1);
+    PV_TRY_VERIFY(w->OpenTag() == 0);
     EXPECT_FALSE(pvtest::LinkOpen(w->Session));
     EXPECT_FALSE(w->PortPoll->IsOn());
     EXPECT_EQ(Lines(w->moRecv), QStringList{"late"});

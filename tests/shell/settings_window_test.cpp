@@ -44,7 +44,7 @@ class SettingsWindow : public pvtest::WindowTest {
   protected:
     void ExpectDefaults() const {
         EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
-        EXPECT_EQ(w->PortType, pv::kSerialLink);
+        EXPECT_EQ(w->PortType(), pv::kSerialLink);
         EXPECT_EQ(w->cmbPort->currentText(), "COM1");
         EXPECT_EQ(Items(w->cmbPort), ComList());
         EXPECT_EQ(w->cmbPort->currentIndex(), 0);
@@ -90,7 +90,7 @@ TEST_F(SettingsWindow, ComOpenIsStoredAndShownAtRestart) {
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     Start();
     EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
-    EXPECT_EQ(w->PortType, pv::kSerialLink);
+    EXPECT_EQ(w->PortType(), pv::kSerialLink);
     EXPECT_EQ(w->cmbPort->currentText(), port);  // not in the list: stands as the text
     EXPECT_EQ(Items(w->cmbPort), ComList());
     EXPECT_EQ(w->cmbBaudrate->currentText(), "9600,e,8,1");
@@ -173,7 +173,7 @@ TEST_F(SettingsWindow, NetOpenIsStoredAndShownAtRestart) {
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     Start();
     EXPECT_EQ(w->pcPort->currentWidget(), w->tsNet);
-    EXPECT_EQ(w->PortType, pv::kNetLink);
+    EXPECT_EQ(w->PortType(), pv::kNetLink);
     EXPECT_EQ(w->edIP->text(), "127.0.0.1");
     EXPECT_EQ(w->edPort->text(), QString::fromStdString(server.PortText()));
     EXPECT_EQ(w->cmbPort->currentText(), port);
@@ -269,7 +269,7 @@ TEST_F(SettingsWindow, StoredValuesAsTheWindowReadsThem) {
         WriteFile(c.file);
         Start();
         EXPECT_EQ(w->pcPort->currentWidget(), w.get()->*c.page);
-        EXPECT_EQ(w->PortType, c.portType);
+        EXPECT_EQ(w->PortType(), c.portType);
         EXPECT_EQ(w->cmbPort->currentText(), c.portText);
         EXPECT_EQ(Items(w->cmbPort), ComList());
         EXPECT_EQ(w->LanguageFlag, c.languageFlag);

@@ -161,7 +161,7 @@ TEST_F(UserWindow, KeysGoWhereAUserExpects) {
         });
         EXPECT_EQ(sent, r.sent);
         EXPECT_TRUE(r.effect());
-        EXPECT_EQ(w->PortOpened, w->OpenTag());
+        EXPECT_EQ(w->Session.IsOpen(), w->OpenTag() == 1);
     }
 }
 
@@ -220,37 +220,40 @@ TEST_F(UserWindow, AConnectKeepsTheWindowLiveAndAPressCancelsIt) {
     const int before = pvtest::OpenDescriptorCount();
 
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-    ASSERT_TRUE(w->Opening());
+    ASSERT_TRUE(w->Session.IsOpening());
     EXPECT_EQ(w->OpenTag(), 0);
     EXPECT_EQ(w->btnOpen->text(), "Close Communication Port");
     EXPECT_FALSE(w->pcPort->isEnabled());
-    EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->cursor().shape(), Qt::WaitCursor);  // the window's own, not the program's
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     bool fired = false;
     QTimer::singleShot(10, [&] { fired = true; });
     PV_TRY_VERIFY(fired);
-    EXPECT_TRUE(w->Opening());
+    EXPECT_TRUE(w->Session.IsOpening());
     clickComTab();
     EXPECT_EQ(w->pcPort->currentWidget(), w->tsNet);
 
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-    EXPECT_FALSE(w->Opening());
+    EXPECT_FALSE(w->Session.IsOpening());
     EXPECT_EQ(w->OpenTag(), 0);
     EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
     EXPECT_TRUE(w->pcPort->isEnabled());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_NE(w->cursor().shape(), Qt::WaitCursor);
     EXPECT_FALSE(w->PortPoll->IsOn());
     EXPECT_EQ(pvtest::OpenDescriptorCount(), before);
 
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
-    ASSERT_TRUE(w->Opening());
+    ASSERT_TRUE(w->Session.IsOpening());
     clickComTab();
     silent.Answer();
     PV_TRY_VERIFY_T(w->OpenTag() == 1, 20000);
-    EXPECT_EQ(w->PortOpened, 1);
-    EXPECT_EQ(w->PortType, pv::kNetLink);
+    EXPECT_TRUE(w->Session.IsOpen());
+    EXPECT_EQ(w->Session.Kind(), pv::kNetLink);
     EXPECT_EQ(w->pcPort->currentWidget(), w->tsNet);
     EXPECT_FALSE(w->pcPort->isEnabled());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_NE(w->cursor().shape(), Qt::WaitCursor);
     EXPECT_TRUE(pvtest::LinkOpen(w->Session));
     EXPECT_TRUE(w->PortPoll->IsOn());
 

@@ -114,7 +114,7 @@ TEST_F(Window, LayoutAsDesigned) {
     EXPECT_EQ(w->cmbBaudrate->itemText(17), "921600,e,8,1");
     EXPECT_EQ(w->cmbBaudrate->currentText(), "115200,n,8,1");
     EXPECT_EQ(w->pcPort->currentWidget(), w->tsCom);
-    EXPECT_EQ(w->PortType, pv::kSerialLink);
+    EXPECT_EQ(w->PortType(), pv::kSerialLink);
 
     EXPECT_EQ(Base(w->moRecv), TfrmModule::clSkyBlue);
     EXPECT_EQ(Base(w->moRecvHex), TfrmModule::clSkyBlue);
@@ -221,7 +221,7 @@ TEST_F(Window, OpenAndCloseOnAPty) {
 
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 1);
-    EXPECT_EQ(w->PortOpened, 1);
+    EXPECT_TRUE(w->Session.IsOpen());
     EXPECT_EQ(w->btnOpen->text(), "Close Communication Port");
     EXPECT_TRUE(w->PortPoll->IsOn());
     EXPECT_FALSE(w->pcPort->isEnabled());
@@ -230,10 +230,11 @@ TEST_F(Window, OpenAndCloseOnAPty) {
     EXPECT_NE(Base(w->moRecv), TfrmModule::clSkyBlue);
     EXPECT_EQ(pty.Speed(), B9600);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_NE(w->cursor().shape(), Qt::WaitCursor);
 
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     EXPECT_EQ(w->OpenTag(), 0);
-    EXPECT_EQ(w->PortOpened, 0);
+    EXPECT_FALSE(w->Session.IsOpen());
     EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
     EXPECT_FALSE(w->PortPoll->IsOn());
     EXPECT_TRUE(w->linePanel->clockLabel->isHidden());
@@ -298,12 +299,13 @@ TEST_F(Window, FailedOpensShowTheBoxAndChangeNothing) {
         EXPECT_EQ(box.buttonCount, 1);
         EXPECT_TRUE(box.okButton);
         EXPECT_EQ(w->OpenTag(), 0) << name;
-        EXPECT_EQ(w->PortOpened, 0);
+        EXPECT_FALSE(w->Session.IsOpen());
         EXPECT_EQ(w->btnOpen->text(), "Open Communication Port");
         EXPECT_TRUE(w->pcPort->isEnabled());
         EXPECT_EQ(Base(w->moRecv), TfrmModule::clSkyBlue);
         EXPECT_FALSE(w->PortPoll->IsOn());
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_NE(w->cursor().shape(), Qt::WaitCursor);
     }
 }
 
@@ -323,7 +325,7 @@ TEST_F(Window, DeviceDisappearsWhileOpen) {
     QSignalSpy ticks(w->PortPoll, &pv::PollGate::tick);
     EXPECT_FALSE(ticks.wait(50));
     EXPECT_EQ(w->OpenTag(), 1);
-    EXPECT_EQ(w->PortOpened, 1);
+    EXPECT_TRUE(w->Session.IsOpen());
     EXPECT_EQ(pvtest::Shown(w->moRecv), "");
     EXPECT_EQ(w->linePanel->linkLabel->text(),
               QStringLiteral("%1: the link was lost. Press \"Close Communication Port\", then "

@@ -1,0 +1,118 @@
+#include "window_set.h"
+
+#include <utility>
+
+#include "app/settings_store.h"
+#include "commands_window.h"
+#include "send_tools.h"
+#include "tfrmmodule.h"
+
+namespace pv {
+
+namespace {
+
+// How far a further window sits from the one it was opened from, or from the one before it.
+constexpr int kCascade = 32;
+
+}  // namespace
+
+WindowSet::WindowSet(TfrmModule* first, PortEnumerator enumeratePorts, QString settingsPath)
+    : QObject(first),
+      first_(first),
+      enumeratePorts_(std::move(enumeratePorts)),
+      settingsPath_(std::move(settingsPath)) {}
+
+WindowSet::~WindowSet() {
+    const QMap<int, TfrmModule*> further = std::exchange(further_, {});
+    for (TfrmModule* w : further) {
+        delete w;
+    }
+}
+
+QList<TfrmModule*> WindowSet::Windows() const {
+    QList<TfrmModule*> all{first_};
+    all.append(further_.values());
+    return all;
+}
+
+int WindowSet::FreeNumber() const {
+    int number = 2;
+    while (further_.contains(number)) {
+        ++number;
+    }
+    return number;
+}
+
+TfrmModule* WindowSet::Add(int number) {
+    auto* w = new TfrmModule(*this, number);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    further_.insert(number, w);
+    connect(w, &QObject::destroyed, this, [this, number] { further_.remove(number); });
+    return w;
+}
+
+void WindowSet::Restore() {
+    const int count = SettingsStore(settingsPath_).FurtherWindowCount();
+    QPoint at = first_->pos();
+    for (int i = 0; i < count; ++i) {
+        TfrmModule* w = Add(i + 2);
+        at += QPoint(kCascade, kCascade);
+        w->move(at);
+        w->show();
+    }
+}
+
+TfrmModule* WindowSet::NewWindow(TfrmModule* opener) {
+    const int number = FreeNumber();
+    // Its slot may hold a window closed earlier: the opener's choices replace them.
+    SettingsStore(settingsPath_, number)
+        .SetWindowValues(SettingsStore(settingsPath_, opener->Number()).WindowValues());
+    TfrmModule* w = Add(number);
+    w->TakeFields(*opener);
+    w->move(opener->pos() + QPoint(kCascade, kCascade));
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+void WindowSet::End() {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    SettingsStore(settingsPath_).KeepWindows(further_.keys());
+    const QMap<int, TfrmModule*> further = further_;
+    for (TfrmModule* w : further) {
+        w->close();
+    }
+}
+
+void WindowSet::Join(TfrmModule* window) {
+    CommandsWindow* commands = window->sendTools->commands;
+    connect(commands, &CommandsWindow::commandsChanged, this, [this, commands] {
+        for (TfrmModule* other : Windows()) {
+            if (other->sendTools->commands != commands) {
+                other->sendTools->commands->Reload();
+            }
+        }
+    });
+}
+
+void WindowSet::SetLanguage(int index) {
+    for (TfrmModule* w : Windows()) {
+        w->TakeLanguage(index);
+    }
+    first_->SaveLanguage();
+}
+
+int WindowSet::HolderOf(const QString& portName, const TfrmModule* asking) const {
+    for (TfrmModule* w : Windows()) {
+        if (w != asking && w->HoldsSerialPort(portName)) {
+            return w->Number();
+        }
+    }
+    return 0;
+}
+
+}  // namespace pv

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include "app/port_list.h"
+
+namespace pv {
+
+class TfrmModule;
+
+// The program's windows: the first one, which owns this set, and the further ones opened from
+// File > New window or brought back at a start, numbered from 2. It keeps what they share:
+// the language, the command list, which window holds which serial port, and the list of
+// further windows that comes back at the next start.
+class WindowSet : public QObject {
+    Q_OBJECT
+  public:
+    WindowSet(TfrmModule* first, PortEnumerator enumeratePorts, QString settingsPath);
+    // Closes the further windows still open.
+    ~WindowSet() override;
+
+    const PortEnumerator& Ports() const { return enumeratePorts_; }
+    const QString& SettingsPath() const { return settingsPath_; }
+    TfrmModule* First() const { return first_; }
+    // Every window open, the first one first, then by number.
+    QList<TfrmModule*> Windows() const;
+
+    // Opens the further windows the settings list, each with its own settings, nothing open.
+    void Restore();
+    // A further window beside `opener`, its fields and choices starting from the opener's as
+    // they stand, nothing open; shown.
+    TfrmModule* NewWindow(TfrmModule* opener);
+    // The program ends: the further windows open now are the list the next start brings back,
+    // and every further window closes. Runs once.
+    void End();
+
+    // A further window was closed: it is no longer one of the set.
+    void Closed(int number) { further_.remove(number); }
+    // Called by each window once its controls are built: its command window joins the others.
+    void Join(TfrmModule* window);
+    // The language chosen in any window: every window takes it, and it is stored once.
+    void SetLanguage(int index);
+    // The number of the window other than `asking` whose serial link, open or coming back,
+    // is on the device `portName` names; 0 when none is.
+    int HolderOf(const QString& portName, const TfrmModule* asking) const;
+
+  private:
+    TfrmModule* Add(int number);
+    int FreeNumber() const;
+
+    TfrmModule* first_;
+    PortEnumerator enumeratePorts_;
+    QString settingsPath_;
+    QMap<int, TfrmModule*> further_;  // by number
+    bool ended_ = false;
+};
+
+}  // namespace pv
