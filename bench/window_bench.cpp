@@ -52,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_time.h"
 #include "far_listener.h"
 #include "feed.h"
 #include "file_send_case.h"
@@ -67,10 +68,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using pvbench::Clock;
+using pvbench::CpuSeconds;
 using pvbench::HostStealMs;
 using pvbench::HostWakeUs;
 using pvbench::Percentile;
+using pvbench::RunFor;
+using pvbench::Seconds;
 using pvbench::ThreadCpuMs;
 
 enum class Stream { Text, Binary, SlowLines };
@@ -137,17 +141,6 @@ double StreamSeconds(const BenchCase& bc) {
     return s > 0 ? s : fallback;
 }
 
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double CpuSeconds() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // Times the window's thread went to sleep and was woken again.
 long ThreadWakes() {
     rusage u{};
@@ -167,17 +160,6 @@ bool RunUntil(const std::function<bool()>& done, Clock::duration limit) {
         loop.exec();
     }
     return true;
-}
-
-// One timer for the whole span: the measured process should wake for the window, not for us.
-void RunFor(Clock::duration d) {
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()));
-    loop.exec();
 }
 
 // The value below which `share` of the weight lies; v holds (value, weight) pairs.

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_time.h"
 #include "feed.h"
 #include "host_load.h"
 #include "key_line.h"
@@ -34,8 +35,6 @@ namespace pvbench {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kWindows = 4;
 constexpr uint32_t kRate = 92160;
 constexpr double kIdleSeconds = 5;
@@ -47,15 +46,8 @@ constexpr size_t kTailBytes = 1500;
     std::_Exit(1);
 }
 
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double CpuSeconds() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+void RunSeconds(double seconds) {
+    RunFor(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
 }
 
 // Times any thread of the process went to sleep and was woken again.
@@ -65,22 +57,12 @@ long ProcessWakes() {
     return u.ru_nvcsw;
 }
 
-void RunFor(double seconds) {
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(static_cast<int>(seconds * 1000));
-    loop.exec();
-}
-
 // The process's wake-ups a second while nothing is open.
 double IdleWakesPerSecond() {
-    RunFor(1);
+    RunSeconds(1);
     const long wakes0 = ProcessWakes();
     const auto t0 = Clock::now();
-    RunFor(kIdleSeconds);
+    RunSeconds(kIdleSeconds);
     return static_cast<double>(ProcessWakes() - wakes0) / Seconds(Clock::now() - t0);
 }
 
@@ -134,7 +116,7 @@ int RunFourWindowsCase(int argc, char** argv) {
                 Fail("a window did not open its port");
             }
         }
-        RunFor(1);
+        RunSeconds(1);
 
         uint64_t shown0 = 0;
         for (pv::TfrmModule* w : windows) {
@@ -152,7 +134,7 @@ int RunFourWindowsCase(int argc, char** argv) {
             f->Start();
         }
         sampler.start(100);
-        RunFor(seconds);
+        RunSeconds(seconds);
         sampler.stop();
         const double wall = Seconds(Clock::now() - t0);
         const double cpu = CpuSeconds() - cpu0;
@@ -168,7 +150,7 @@ int RunFourWindowsCase(int argc, char** argv) {
         const auto reportBy = Clock::now() + std::chrono::seconds(20);
         for (int i = 0; i < kWindows; ++i) {
             while (!feeders[i]->Written() && Clock::now() < reportBy) {
-                RunFor(0.02);
+                RunSeconds(0.02);
             }
             if (!feeders[i]->Written()) {
                 Fail("a writer never reported");
@@ -185,7 +167,7 @@ int RunFourWindowsCase(int argc, char** argv) {
             return true;
         };
         while (!allShown() && Clock::now() < drainBy) {
-            RunFor(0.02);
+            RunSeconds(0.02);
         }
 
         long long discarded = 0;
