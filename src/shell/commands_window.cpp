@@ -36,6 +36,7 @@ namespace {
 const QString kCommandsKey = QStringLiteral("Commands");
 
 enum Column { KeyColumn, NameColumn, KindColumn, FramingColumn, TextColumn, ColumnCount };
+constexpr int kNameWidthMax = 160;
 
 // The framing as the main window's boxes name it.
 QString FramingText(const SendCommand& c) {
@@ -92,9 +93,12 @@ CommandsWindow::CommandsWindow(TfrmModule* window, const SettingsStore& store)
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->header()->setSectionsMovable(false);
     list->header()->setStretchLastSection(true);
-    for (int column = KeyColumn; column < TextColumn; ++column) {
+    // The short columns fit their contents; the name, which may be long, is held to a part of
+    // the width so that the text keeps the rest (the user may widen it).
+    for (int column : {KeyColumn, KindColumn, FramingColumn}) {
         list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
+    list->header()->setSectionResizeMode(NameColumn, QHeaderView::Interactive);
     btnAdd = new QPushButton(this);
     btnEdit = new QPushButton(this);
     btnRemove = new QPushButton(this);
@@ -108,7 +112,7 @@ CommandsWindow::CommandsWindow(TfrmModule* window, const SettingsStore& store)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(list, 1);
     layout->addLayout(buttons);
-    resize(600, 360);
+    resize(680, 360);
 
     connect(list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { SendRow(list->indexOfTopLevelItem(item)); });
@@ -161,6 +165,8 @@ void CommandsWindow::Show() {
         item->setToolTip(NameColumn, c.name);
         item->setToolTip(TextColumn, c.text);
     }
+    list->resizeColumnToContents(NameColumn);
+    list->setColumnWidth(NameColumn, std::min(list->columnWidth(NameColumn), kNameWidthMax));
 }
 
 int CommandsWindow::CurrentRow() const {
