@@ -189,9 +189,11 @@ LanguageTextTable Build() {
     t.strCountersTip = Texts(u"Bytes received and sent since the port was opened. Click to reset.",
                              u"自打开端口以来接收和发送的字节数。单击可清零。",
                              u"自開啟連接埠以來接收與發送的位元組數。按一下可歸零。");
-    t.strLinkLost = Texts(u"%1: the link was lost. Press \"%2\", then \"%3\" to connect again.",
-                          u"%1：连接已断开。请按“%2”，再按“%3”重新连接。",
-                          u"%1：連線已中斷。請按「%2」，再按「%3」重新連線。");
+    // Short enough for the status bar beside the counters; the Chinese names of the buttons
+    // are short enough to be given whole.
+    t.strLinkLost = Texts(u"%1: link lost. Press Close, then Open, to reconnect.",
+                          u"%1：连接已断开。请按“关闭通讯阜”，再按“开启通讯阜”重新连接。",
+                          u"%1：連線已中斷。請按「關閉通訊阜」，再按「開啟通訊阜」重新連線。");
     t.strLightsClosed =
         Texts(u"The input lines of a serial port show here while it is open.",
               u"串口打开后，这里显示它的输入线状态。", u"序列埠開啟後，這裡會顯示它的輸入線狀態。");

@@ -100,7 +100,7 @@ struct LanguageTextTable {
     LanguageText strWaitingFor;    // %1 the port or address
     LanguageText strCounters;      // %1 bytes received, %2 bytes sent
     LanguageText strCountersTip;
-    LanguageText strLinkLost;      // %1 the link, %2 and %3 the Close and Open buttons' captions
+    LanguageText strLinkLost;      // %1 the link
     LanguageText strLightsClosed;  // the input lines' lights while no link is open
     // The View menu.
     LanguageText strViewMenu;

@@ -190,8 +190,7 @@ void LinePanel::Refresh() {
         linkLabel->setText(t.strWaitingFor[language_].arg(LinkName()));
         clockLabel->hide();
     } else if (linkLost_) {
-        linkLabel->setText(t.strLinkLost[language_].arg(LinkName(), t.strClosePort[language_],
-                                                        t.strOpenPort[language_]));
+        linkLabel->setText(t.strLinkLost[language_].arg(LinkName()));
         clockLabel->hide();
     } else {
         QString text = LinkName();

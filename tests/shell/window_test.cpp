@@ -328,8 +328,7 @@ TEST_F(Window, DeviceDisappearsWhileOpen) {
     EXPECT_TRUE(w->Session.IsOpen());
     EXPECT_EQ(pvtest::Shown(w->moRecv), "");
     EXPECT_EQ(w->linePanel->linkLabel->text(),
-              QStringLiteral("%1: the link was lost. Press \"Close Communication Port\", then "
-                             "\"Open Communication Port\" to connect again.")
+              QStringLiteral("%1: link lost. Press Close, then Open, to reconnect.")
                   .arg(dir.filePath("adapter")));
     EXPECT_TRUE(w->linePanel->clockLabel->isHidden());
     EXPECT_EQ(w->findChild<QMessageBox*>(), nullptr);
