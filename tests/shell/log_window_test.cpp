@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,7 @@
 
 #include "lang/captions.h"
 #include "open_window.h"
+#include "shell/line_panel.h"
 #include "shell/log_dialog.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
@@ -191,6 +193,24 @@ TEST_F(LogWindow, TranscriptOfSendsAndReceives) {
         last = t;
     }
     EXPECT_EQ(lines.last(), "");
+}
+
+// With reconnecting off, a device that goes away is noted once in the transcript, however
+// often the user sends to it afterwards; the status bar says so, and no box comes.
+TEST_F(LogWindow, ALostLinkIsNotedOnce) {
+    Open();
+    ASSERT_FALSE(w->Session.AutoReconnect());
+    StartLog(Path("lost.txt"), LogFormat::Transcript);
+    pty.CloseMaster();
+    PV_TRY_VERIFY(!w->PortPoll->IsOn());
+    PV_TRY_VERIFY(w->linePanel->linkLabel->text().contains("link lost"));
+    QTest::mouseClick(w->btnSend, Qt::LeftButton);
+    QTest::mouseClick(w->btnSend, Qt::LeftButton);
+    EXPECT_EQ(OpenBox(), nullptr);
+    Close();
+    w->mnuLogToFile->trigger();
+    const QString transcript = QString::fromLatin1(ReadFile(Path("lost.txt")));
+    EXPECT_EQ(transcript.count(QStringLiteral(" -- link lost\n")), 1) << transcript.toStdString();
 }
 
 TEST_F(LogWindow, LoggingDoesNotDependOnTheLink) {
