@@ -23,9 +23,9 @@ WindowSet::WindowSet(TfrmModule* first, PortEnumerator enumeratePorts, QString s
       settingsPath_(std::move(settingsPath)) {}
 
 WindowSet::~WindowSet() {
-    const QMap<int, TfrmModule*> further = std::exchange(further_, {});
-    for (TfrmModule* w : further) {
-        delete w;
+    further_.clear();
+    for (const QPointer<TfrmModule>& w : std::exchange(made_, {})) {
+        delete w.data();
     }
 }
 
@@ -47,6 +47,7 @@ TfrmModule* WindowSet::Add(int number) {
     auto* w = new TfrmModule(*this, number);
     w->setAttribute(Qt::WA_DeleteOnClose);
     further_.insert(number, w);
+    made_.append(w);
     connect(w, &QObject::destroyed, this, [this, number] { further_.remove(number); });
     return w;
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "app/port_list.h"
@@ -55,6 +56,9 @@ class WindowSet : public QObject {
     PortEnumerator enumeratePorts_;
     QString settingsPath_;
     QMap<int, TfrmModule*> further_;  // by number
+    // Every further window made: one closed as the program ends is deleted with the set, so
+    // that its link and its log are closed properly even when no event loop runs any more.
+    QList<QPointer<TfrmModule>> made_;
     bool ended_ = false;
 };
 
