@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const pv::CommandFileResult r = pv::ReadCommandFile(bytes);
     if (!r.ok) {
-        if (r.errorLine < 1 || r.error.isEmpty() || !r.commands.isEmpty()) {
+        if (r.errorLine < 1 || r.fault == pv::CommandFileResult::NoFault || !r.commands.isEmpty()) {
             abort();
         }
         return 0;
