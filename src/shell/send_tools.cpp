@@ -250,20 +250,11 @@ void SendTools::RepeatClick() {
     // The frame as the fields stand now: later edits do not change a running repeat.
     QByteArray frame;
     if (choice.hexLine) {
-        const HexLineResult line = ParseHexLine(w_->edSendHex->text());
-        if (!line.ok) {
-            RefuseHexLine(w_, LanguageTexts().strHexRefused, w_->edSendHex->text(), line, Lang(),
-                          w_->edSendHex);
+        if (!w_->Fields().HexLine(w_, Lang(), &frame)) {
             return;
         }
-        frame = line.bytes;
     } else {
-        SendOptions options;
-        options.soh = w_->chkSOH->isChecked();
-        options.sohText = w_->edSOH->text();
-        options.bcc = w_->chkBCC->isChecked();
-        options.eof = w_->chkEOF->isChecked();
-        frame = BuildSendFrame(EncodeText(w_->edSend->text(), w_->Recv.Encoding()), options);
+        frame = w_->Fields().Frame(w_->Recv.Encoding());
     }
     repeat.Start(frame, std::chrono::milliseconds(choice.intervalMs), choice.count);
     mnuRepeat->setChecked(true);

@@ -1,24 +1,16 @@
 #include "tfrmmodule.h"
 
-#include <QMenu>
-
 #include <QAction>
-#include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
-#include <QScreen>
-#include <QShowEvent>
 #include <QTabWidget>
+#include <QWindowStateChangeEvent>
 
 #include "app/open_failure_text.h"
-#include "hex_line_text.h"
 #include "lang/captions.h"
 #include "lang/languages.h"
 #include "line_panel.h"
@@ -29,7 +21,6 @@
 #include "send_tools.h"
 #include "view_menu.h"
 #include "views/send_composer.h"
-#include "views/text_encoder.h"
 #include "window_set.h"
 
 namespace pv {
@@ -42,19 +33,11 @@ TfrmModule::TfrmModule(PortEnumerator enumeratePorts, QString settingsPath, QWid
     Build();
 }
 
-TfrmModule::TfrmModule(WindowSet& set, int number)
-    : QMainWindow(nullptr),
-      store_(set.SettingsPath(), number),
-      settings_(store_),
-      windows_(&set),
-      number_(number) {
-    Build();
-}
-
 void TfrmModule::Build() {
     setObjectName(number_ == 1 ? QStringLiteral("frmModule")
                                : QStringLiteral("frmModule%1").arg(number_));
     BuildControls();
+    sendFields_ = {edSend, edSendHex, chkSOH, edSOH, chkBCC, chkEOF};
     BuildMenu();
     linePanel = new LinePanel(this, mnuMain, mnuLanguage->menuAction(), Session, store_);
     viewMenu = new ViewMenu(this, mnuMain, mnuLanguage->menuAction(), store_);
@@ -91,59 +74,6 @@ void TfrmModule::FormCreate() {
     edPort->setText(NetPort);
 
     pcPort->setCurrentWidget(storedType == kSerialLink ? tsCom : tsNet);
-}
-
-void TfrmModule::showEvent(QShowEvent* e) {
-    QMainWindow::showEvent(e);
-    if (!e->spontaneous()) {
-        // A further window stands where the set put it, beside the others.
-        if (QScreen* s = number_ == 1 ? screen() : nullptr) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(s->availableGeometry().center());
-            move(frame.topLeft());
-        }
-        FormShow();
-    }
-}
-
-void TfrmModule::mnuExitClick() {
-    windows_->First()->close();  // which closes every window
-}
-
-void TfrmModule::closeEvent(QCloseEvent* e) {
-    QMainWindow::closeEvent(e);
-    if (!e->isAccepted()) {
-        return;
-    }
-    if (number_ == 1) {
-        windows_->End();
-    } else {
-        windows_->Closed(number_);
-    }
-}
-
-void TfrmModule::mnuNewWindowClick() {
-    windows_->NewWindow(this);
-}
-
-void TfrmModule::TakeFields(const TfrmModule& other) {
-    pcPort->setCurrentIndex(other.pcPort->currentIndex());
-    cmbPort->setEditText(other.cmbPort->currentText());
-    cmbBaudrate->setEditText(other.cmbBaudrate->currentText());
-    edIP->setText(other.edIP->text());
-    edPort->setText(other.edPort->text());
-    edSend->setText(other.edSend->text());
-    edSendHex->setText(other.edSendHex->text());
-    edSOH->setText(other.edSOH->text());
-    chkSOH->setChecked(other.chkSOH->isChecked());
-    chkBCC->setChecked(other.chkBCC->isChecked());
-    chkEOF->setChecked(other.chkEOF->isChecked());
-}
-
-bool TfrmModule::HoldsSerialPort(const QString& portName) const {
-    const auto* serial = std::get_if<SerialTarget>(&Session.Target());
-    return (Session.IsOpen() || Session.IsOpening()) && serial &&
-           SameDevice(QString::fromLocal8Bit(serial->portName.c_str()), portName);
 }
 
 // ---- open / close -----------------------------------------------------------------------
@@ -183,12 +113,10 @@ void TfrmModule::OpenCommunication() {
     TakeActivePageSettings();
     if (PageKind() == kSerialLink) {
         // The exclusive open would refuse it too, but could not say which window holds it.
-        if (const int holder = windows_->HolderOf(ComPortName, this)) {
+        const QString held = windows_->HeldElsewhere(ComPortName, this, LanguageIndex);
+        if (!held.isEmpty()) {
             const LanguageTextTable& t = LanguageTexts();
-            const int i = LanguageIndex;
-            ShowBox(t.strErrorCaption[i], t.strOpenError[i],
-                    t.strReasonHeldByWindow[i].arg(ComPortName, QString::number(holder)) +
-                        QLatin1Char('\n') + t.strHintHeldByWindow[i]);
+            ShowBox(t.strErrorCaption[LanguageIndex], t.strOpenError[LanguageIndex], held);
             return;
         }
     }
@@ -313,12 +241,7 @@ void TfrmModule::ApplyViewOptions(const ViewOptions& options) {
 // ---- send composer ----------------------------------------------------------------------
 
 void TfrmModule::btnSendClick() {
-    SendOptions options;
-    options.soh = chkSOH->isChecked();
-    options.sohText = edSOH->text();
-    options.bcc = chkBCC->isChecked();
-    options.eof = chkEOF->isChecked();
-    QByteArray frame = BuildSendFrame(EncodeText(edSend->text(), Recv.Encoding()), options);
+    const QByteArray frame = sendFields_.Frame(Recv.Encoding());
     edSendHex->clear();
     edSendHex->setText(FormatHexLine(frame));
     WritePort(static_cast<size_t>(frame.size()),
@@ -327,14 +250,12 @@ void TfrmModule::btnSendClick() {
 }
 
 void TfrmModule::btnSendHexClick() {
-    const QString text = edSendHex->text();
-    const HexLineResult line = ParseHexLine(text);
-    if (!line.ok) {
-        RefuseHexLine(this, LanguageTexts().strHexRefused, text, line, LanguageIndex, edSendHex);
+    QByteArray bytes;
+    if (!sendFields_.HexLine(this, LanguageIndex, &bytes)) {
         return;
     }
-    WritePort(static_cast<size_t>(line.bytes.size()),
-              reinterpret_cast<const uint8_t*>(line.bytes.constData()));
+    WritePort(static_cast<size_t>(bytes.size()),
+              reinterpret_cast<const uint8_t*>(bytes.constData()));
     sendTools->SentFromField(edSendHex);
 }
 

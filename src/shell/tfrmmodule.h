@@ -11,6 +11,7 @@
 #include "lang/languages.h"
 #include "links/link.h"
 #include "log_dialog.h"
+#include "send_fields.h"
 #include "session/session_engine.h"
 #include "views/poll_gate.h"
 #include "views/receive_model.h"
@@ -112,6 +113,8 @@ class TfrmModule : public QMainWindow {
     ViewMenu* viewMenu = nullptr;
     // The Send menu: history, Enter choices, repeat, file send.
     SendTools* sendTools = nullptr;
+    // The send box's text, hex line and frame options, read as one.
+    const SendFields& Fields() const { return sendFields_; }
 
     // Event handlers.
     void FormCreate();
@@ -187,6 +190,7 @@ class TfrmModule : public QMainWindow {
 
   private:
     friend class WindowSet;
+    SendFields sendFields_;
     // A further window of `set`, its settings in the set's file under its number.
     TfrmModule(WindowSet& set, int number);
     void Build();
@@ -194,8 +198,6 @@ class TfrmModule : public QMainWindow {
     void TakeFields(const TfrmModule& other);
     // The program's language, chosen in this window or another.
     void TakeLanguage(int index);
-    // Whether this window's serial link, open or coming back, is on the device `portName` names.
-    bool HoldsSerialPort(const QString& portName) const;
     void BuildControls();
     void BuildMenu();
     void TakeActivePageSettings();

@@ -1,9 +1,11 @@
 #include "window_set.h"
 
 #include <utility>
+#include <variant>
 
 #include "app/settings_store.h"
 #include "commands_window.h"
+#include "lang/captions.h"
 #include "send_tools.h"
 #include "tfrmmodule.h"
 
@@ -107,13 +109,19 @@ void WindowSet::SetLanguage(int index) {
     first_->SaveLanguage();
 }
 
-int WindowSet::HolderOf(const QString& portName, const TfrmModule* asking) const {
+QString WindowSet::HeldElsewhere(const QString& portName, const TfrmModule* asking,
+                                 int language) const {
     for (TfrmModule* w : Windows()) {
-        if (w != asking && w->HoldsSerialPort(portName)) {
-            return w->Number();
+        const SessionEngine& session = w->Session;
+        const auto* serial = std::get_if<SerialTarget>(&session.Target());
+        if (w != asking && (session.IsOpen() || session.IsOpening()) && serial &&
+            SameDevice(QString::fromLocal8Bit(serial->portName.c_str()), portName)) {
+            const LanguageTextTable& t = LanguageTexts();
+            return t.strReasonHeldByWindow[language].arg(portName, QString::number(w->Number())) +
+                   QLatin1Char('\n') + t.strHintHeldByWindow[language];
         }
     }
-    return 0;
+    return {};
 }
 
 }  // namespace pv

@@ -44,9 +44,9 @@ class WindowSet : public QObject {
     void Join(TfrmModule* window);
     // The language chosen in any window: every window takes it, and it is stored once.
     void SetLanguage(int index);
-    // The number of the window other than `asking` whose serial link, open or coming back,
-    // is on the device `portName` names; 0 when none is.
-    int HolderOf(const QString& portName, const TfrmModule* asking) const;
+    // Why `portName` cannot be opened in `asking`, in `language`: a window other than it has
+    // its serial link, open or coming back, on the same device. Empty when none has.
+    QString HeldElsewhere(const QString& portName, const TfrmModule* asking, int language) const;
 
   private:
     TfrmModule* Add(int number);
