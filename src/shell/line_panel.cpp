@@ -105,7 +105,7 @@ LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, Sess
     ticker_ = new QTimer(this);
     ticker_->setInterval(1000);
     connect(ticker_, &QTimer::timeout, this, [this] {
-        if (!linkLost_) {
+        if (!LinkLost()) {
             SetClock(Duration(openFor_.elapsed()));
         }
         RefreshCounters();  // what is written to a lost link is still counted
@@ -140,10 +140,7 @@ LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, Sess
     connect(&engine_, &SessionEngine::modemLinesChanged, this, &LinePanel::OnLines);
     connect(&engine_, &SessionEngine::reconnecting, this, &LinePanel::Refresh);
     connect(&engine_, &SessionEngine::reconnected, this, &LinePanel::Refresh);
-    connect(&engine_, &SessionEngine::hungUp, this, [this] {
-        linkLost_ = true;
-        Refresh();
-    });
+    connect(&engine_, &SessionEngine::hungUp, this, &LinePanel::Refresh);
     UpdateItems();
     Refresh();
 }
@@ -163,9 +160,14 @@ QString LinePanel::LinkName() const {
     return name.startsWith(dev) ? name.mid(dev.size()) : name;
 }
 
+bool LinePanel::LinkLost() const {
+    // A hung-up link is kept, and reads as hung up, until it is closed or opened again.
+    const Link* link = engine_.CurrentLink();
+    return engine_.IsOpen() && !engine_.IsReconnecting() && link && link->HungUp();
+}
+
 void LinePanel::OnOpened() {
     openFor_.start();
-    linkLost_ = false;
     Refresh();
 }
 
@@ -180,16 +182,13 @@ void LinePanel::Refresh() {
     } else {
         ticker_->stop();
     }
-    if (!open || engine_.IsReconnecting()) {
-        linkLost_ = false;  // closed, or being opened again
-    }
     if (!open) {
         linkLabel->clear();
         clockLabel->hide();
     } else if (engine_.IsReconnecting()) {
         linkLabel->setText(t.strWaitingFor[language_].arg(LinkName()));
         clockLabel->hide();
-    } else if (linkLost_) {
+    } else if (LinkLost()) {
         linkLabel->setText(t.strLinkLost[language_].arg(LinkName()));
         clockLabel->hide();
     } else {

@@ -61,6 +61,8 @@ class LinePanel : public QObject {
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
+    // The link hung up and is not being opened again: it stays so until closed.
+    bool LinkLost() const;
     void OnOpened();
     void OnLines(int bits);
     void UpdateItems();
@@ -75,7 +77,6 @@ class LinePanel : public QObject {
     QTimer* framesDue_ = nullptr;
     QElapsedTimer openFor_;
     int language_ = 0;
-    bool linkLost_ = false;       // the link hung up, with no reconnecting: until closed or back
     qsizetype clockLength_ = -1;  // length of the clock text its size was measured for
 };
 

@@ -29,7 +29,6 @@
 
 #include "commands_window.h"
 #include "form_dialog.h"
-#include "hex_line_text.h"
 #include "lang/captions.h"
 #include "tfrmmodule.h"
 #include "views/send_composer.h"
