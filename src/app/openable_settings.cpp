@@ -1,7 +1,5 @@
 #include "openable_settings.h"
 
-#include <netinet/in.h>
-
 #include "links/line_settings.h"
 #include "links/net_link.h"
 
@@ -18,8 +16,7 @@ bool ReadableSettings(const QString& text) {
 }
 
 bool ReadableAddress(const QString& text) {
-    // As the network link reads it: the broadcast address only when it is written as such.
-    return ParseNetAddress(Local(text)) != INADDR_NONE || text == QLatin1String("255.255.255.255");
+    return ReadableNetAddress(Local(text));
 }
 
 bool ReadablePort(const QString& text) {

@@ -92,11 +92,15 @@ uint32_t ParseNetAddress(const std::string& text) {
     return static_cast<uint32_t>(::inet_addr(text.c_str()));
 }
 
-OpenFailure NetTargetFault(const std::string& address, const std::string& port) {
-    OpenFailure failure;
+bool ReadableNetAddress(const std::string& text) {
     // inet_addr answers an unreadable text with the broadcast address: only the text that
     // really names it may go on to a connect.
-    if (ParseNetAddress(address) == INADDR_NONE && address != "255.255.255.255") {
+    return ParseNetAddress(text) != INADDR_NONE || text == "255.255.255.255";
+}
+
+OpenFailure NetTargetFault(const std::string& address, const std::string& port) {
+    OpenFailure failure;
+    if (!ReadableNetAddress(address)) {
         failure.kind = OpenFailure::Kind::BadAddress;
         failure.address = address;
     } else if (!ParseNetPort(port)) {

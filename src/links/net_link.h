@@ -15,6 +15,9 @@ namespace pv {
 std::optional<uint16_t> ParseNetPort(const std::string& text);
 // The IPv4 address as `inet_addr` reads it, in network byte order (INADDR_NONE on failure).
 uint32_t ParseNetAddress(const std::string& text);
+// Whether an open reads `text` as an address: as ParseNetAddress does, the broadcast address
+// only when it is written as such.
+bool ReadableNetAddress(const std::string& text);
 // What an open refuses before trying to connect, an address or port it cannot read (kind
 // BadAddress or BadPort, filled as the open's failure is); kind None when both are read.
 OpenFailure NetTargetFault(const std::string& address, const std::string& port);
