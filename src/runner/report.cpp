@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "views/hex_text.h"
+
 namespace pv::run {
 
 namespace {
@@ -70,8 +72,7 @@ QString EscapeBytes(const QByteArray& bytes, qsizetype limit) {
                 if (b >= 0x20 && b < 0x7F) {
                     out += QLatin1Char(static_cast<char>(b));
                 } else {
-                    out += QStringLiteral("\\x") +
-                           QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+                    out += QStringLiteral("\\x") + QString::fromUtf16(HexCell(b), 2);
                 }
         }
     }

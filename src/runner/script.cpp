@@ -4,6 +4,7 @@
 
 #include "script_text.h"
 #include "step_reader.h"
+#include "views/hex_text.h"
 #include "views/send_composer.h"
 #include "views/text_decoder.h"
 
@@ -213,10 +214,8 @@ Script ReadScript(const QByteArray& text) {
             script.errors.push_back(
                 {lineNumber,
                  QStringLiteral("byte \\x%1 at column %2 is not UTF-8 (a script is UTF-8 text)")
-                     .arg(QString::number(static_cast<uint8_t>(line[static_cast<qsizetype>(bad)]),
-                                          16)
-                              .toUpper()
-                              .rightJustified(2, QLatin1Char('0')))
+                     .arg(QString::fromUtf16(
+                         HexCell(static_cast<uint8_t>(line[static_cast<qsizetype>(bad)])), 2))
                      .arg(bad + 1)});
             continue;
         }
