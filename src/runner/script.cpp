@@ -92,15 +92,6 @@ QByteArray WithoutComment(const QByteArray& body, qsizetype argumentAt, bool may
     return Trimmed(hash < 0 ? body : body.left(hash));
 }
 
-uint8_t SohByte(const Framing& framing) {
-    // The composer's own rule for the value, through a frame of nothing but the SOH.
-    SendOptions only;
-    only.soh = true;
-    only.sohText = framing.options.sohText;
-    only.eof = false;
-    return static_cast<uint8_t>(BuildSendFrame(QByteArray(), only).at(0));
-}
-
 void SortByLine(std::vector<ScriptError>& errors) {
     std::stable_sort(errors.begin(), errors.end(),
                      [](const ScriptError& a, const ScriptError& b) { return a.line < b.line; });
@@ -137,7 +128,7 @@ bool ReadStep(const QByteArray& keyword, LineReader& reader, Framing* framing, b
             }
         } else if (wordIs("frame")) {
             step->kind = Step::Kind::ExpectFrame;
-            step->soh = SohByte(*framing);
+            step->soh = SohValue(framing->options.sohText);
             step->ms = reader.Tail(rest.mid(5), true);
         } else if (rest.startsWith('/')) {
             step->kind = Step::Kind::ExpectRegex;
