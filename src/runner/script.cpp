@@ -139,27 +139,15 @@ bool ReadStep(const QByteArray& keyword, LineReader& reader, Framing* framing, b
         }
     } else if (keyword == "wait") {
         step->kind = Step::Kind::Wait;
-        const QByteArray arg = Trimmed(BeforeComment(reader.Rest()));
-        if (arg.isEmpty()) {
-            reader.Fail(QStringLiteral("wait needs a time in milliseconds"));
-        } else {
-            step->ms = reader.Number(arg, "wait").value_or(0);
-        }
+        step->ms = reader.OnlyNumber("wait", "wait needs a time in milliseconds");
     } else if (keyword == "repeat") {
         step->kind = Step::Kind::Repeat;
-        const QByteArray arg = Trimmed(BeforeComment(reader.Rest()));
-        if (arg.isEmpty()) {
-            reader.Fail(QStringLiteral("repeat needs a count"));
-        } else {
-            step->count = reader.Number(arg, "repeat").value_or(0);
-        }
+        step->count = reader.OnlyNumber("repeat", "repeat needs a count");
     } else if (keyword == "end") {
         step->kind = Step::Kind::End;
-        const QByteArray arg = Trimmed(BeforeComment(reader.Rest()));
-        if (!arg.isEmpty()) {
-            reader.Fail(QStringLiteral("unexpected %1 after end").arg(Quoted(arg)));
-        } else if (!repeatOpen) {
-            reader.Fail(QStringLiteral("end without repeat"));
+        reader.NoArgument("end");
+        if (!repeatOpen) {
+            reader.Fail(QStringLiteral("end without repeat"));  // unless the line failed already
         }
     } else if (keyword == "flush") {
         step->kind = Step::Kind::Flush;

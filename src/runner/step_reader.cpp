@@ -20,6 +20,15 @@ std::optional<int> LineReader::Number(const QByteArray& word, const char* what) 
     return static_cast<int>(value);
 }
 
+int LineReader::OnlyNumber(const char* what, const char* missing) {
+    const QByteArray arg = Trimmed(BeforeComment(rest_));
+    if (arg.isEmpty()) {
+        Fail(QLatin1String(missing));
+        return 0;
+    }
+    return Number(arg, what).value_or(0);
+}
+
 int LineReader::TakeWithin(QByteArray& text) {
     const QByteArray t = Trimmed(text);
     qsizetype lastBlank = t.size() - 1;

@@ -26,6 +26,8 @@ class LineReader {
 
     // A decimal number from 0 to kMaxNumber.
     std::optional<int> Number(const QByteArray& word, const char* what);
+    // The step's one argument, a Number; `missing` is the fault when there is none. 0 on a fault.
+    int OnlyNumber(const char* what, const char* missing);
     // Takes a final "within MS" off `text` (already without its comment), if there is one.
     int TakeWithin(QByteArray& text);
     // After a quoted text or a regular expression: blanks, then for an expect an optional
