@@ -265,9 +265,7 @@ void Runner::Continue() {
             case Step::Kind::Break:
                 ++runsOfLine_[pc_];
                 stepStart_ = Clock::now();
-                if (SetLine(step) && state_ == State::Running) {
-                    ++pc_;
-                }
+                SetLine(step);
                 break;
             case Step::Kind::Repeat:
                 if (step.count == 0) {
@@ -370,7 +368,7 @@ void Runner::EndTimedStep(const QString& detail) {
     Continue();
 }
 
-bool Runner::SetLine(const Step& step) {
+void Runner::SetLine(const Step& step) {
     StepResult r = ResultFor(step);
     const QString line = step.kind == Step::Kind::Dtr   ? QStringLiteral("DTR")
                          : step.kind == Step::Kind::Rts ? QStringLiteral("RTS")
@@ -389,19 +387,19 @@ bool Runner::SetLine(const Step& step) {
                      : QStringLiteral("the port has no modem lines to set %1 (a pty, or an "
                                       "adapter without them)")
                            .arg(line));
-        return false;
+        return;
     }
     if (step.kind == Step::Kind::Break) {
         // The step lasts as long as the break: what follows meets the line back at rest.
         state_ = State::Breaking;
         timer_->start(SessionEngine::kBreakMs);
-        return true;
+        return;
     }
     r.elapsedMs = MsBetween(stepStart_, Clock::now());
     r.detail =
         QStringLiteral("%1 %2").arg(line, step.on ? QStringLiteral("on") : QStringLiteral("off"));
     Record(r);
-    return true;
+    ++pc_;
 }
 
 void Runner::EndBreak() {

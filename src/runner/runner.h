@@ -76,8 +76,9 @@ class Runner : public QObject {
     void EndWait();
     // Records the step under way with its time in `detail`'s %1, and goes on to the next.
     void EndTimedStep(const QString& detail);
-    // dtr, rts and break; false when the step ended the run.
-    bool SetLine(const Step& step);
+    // dtr, rts and break: done and on to the next step, a break held (Breaking), or the run
+    // ended.
+    void SetLine(const Step& step);
     void EndBreak();
     // The step ends in error and the run with exit 3, the rest of the script not run.
     void Abort(StepResult result, const QString& why);
