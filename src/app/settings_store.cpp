@@ -149,10 +149,9 @@ void SettingsStore::Load(StoredSettings& s) const {
         flag != file->constEnd()) {
         own.insert(QStringLiteral("LanguageFlag"), *flag);
     }
-    const QJsonObject* root = &own;
 
-    const auto type = root->constFind(QLatin1String("TYPE"));
-    if (type == root->constEnd()) {
+    const auto type = own.constFind(QLatin1String("TYPE"));
+    if (type == own.constEnd()) {
         s.type = kSerialLink;
     } else if (const std::optional<int> value = ToInt32(*type)) {
         s.type = *value;
@@ -169,8 +168,8 @@ void SettingsStore::Load(StoredSettings& s) const {
         {"LanguageFlag", &StoredSettings::languageFlag},
     };
     for (const auto& [name, field] : fields) {
-        const auto it = root->constFind(QLatin1String(name));
-        if (it == root->constEnd()) {
+        const auto it = own.constFind(QLatin1String(name));
+        if (it == own.constEnd()) {
             s.*field = defaults.*field;
         } else if (it->isString()) {
             s.*field = it->toString();
