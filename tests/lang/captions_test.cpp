@@ -41,6 +41,17 @@ struct Row {
 };
 
 using T = pv::LanguageTextTable;
+
+// What `marker` finds in a text (placeholders, accelerator letters in either case), sorted, so
+// that two languages' texts can be seen to take the same ones.
+QStringList Markers(const QRegularExpression& marker, const QString& text) {
+    QStringList found;
+    for (auto it = marker.globalMatch(text); it.hasNext();) {
+        found << it.next().captured().toUpper();
+    }
+    found.sort();
+    return found;
+}
 const Row kRows[] = {
     {"strTitle", &T::strTitle, u"Portvane 0150", u"Portvane0150", u"Portvane 0150"},
     {"strLanguage", &T::strLanguage, u"&Language", u"[874E]言(&Language)", u"語言(&Language)"},
@@ -129,21 +140,13 @@ TEST(Captions, ReasonTextsTakeTheSameArgumentsInEveryLanguage) {
         &T::strReasonSystem,
     };
     static const QRegularExpression marker(QStringLiteral("%\\d"));
-    auto markers = [](const QString& text) {
-        QStringList found;
-        for (auto it = marker.globalMatch(text); it.hasNext();) {
-            found << it.next().captured();
-        }
-        found.sort();
-        return found;
-    };
     const T& table = pv::LanguageTexts();
     for (size_t i = 0; i < std::size(reasons); ++i) {
         const pv::LanguageText& texts = table.*(reasons[i]);
         SCOPED_TRACE(texts[0].toStdString());
         for (int language = 0; language < 3; ++language) {
             EXPECT_FALSE(texts[language].isEmpty()) << language;
-            EXPECT_EQ(markers(texts[language]), markers(texts[0])) << language;
+            EXPECT_EQ(Markers(marker, texts[language]), Markers(marker, texts[0])) << language;
         }
         EXPECT_NE(texts[1], texts[0]);
         EXPECT_NE(texts[2], texts[1]);
@@ -212,20 +215,12 @@ TEST(Captions, AddedTextsTakeTheSameArgumentsInEveryLanguage) {
         &T::strCommandHexRefused,
     };
     static const QRegularExpression marker(QStringLiteral("%\\d|&\\w"));
-    auto markers = [](const QString& text) {
-        QStringList found;
-        for (auto it = marker.globalMatch(text); it.hasNext();) {
-            found << it.next().captured().toUpper();
-        }
-        found.sort();
-        return found;
-    };
     const T& table = pv::LanguageTexts();
     for (const auto entry : added) {
         const pv::LanguageText& texts = table.*entry;
         SCOPED_TRACE(texts[0].toStdString());
         for (int i = 1; i <= 2; ++i) {
-            EXPECT_EQ(markers(texts[i]), markers(texts[0])) << i;
+            EXPECT_EQ(Markers(marker, texts[i]), Markers(marker, texts[0])) << i;
             EXPECT_TRUE(std::any_of(texts[i].begin(), texts[i].end(), [](QChar c) {
                 return c.script() == QChar::Script_Han;
             })) << i;
