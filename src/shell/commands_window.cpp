@@ -27,7 +27,9 @@
 #include "form_dialog.h"
 #include "hex_line_text.h"
 #include "lang/captions.h"
-#include "tfrmmodule.h"
+#include "language_look.h"
+#include "send_box.h"
+#include "session/session_engine.h"
 
 namespace pv {
 
@@ -82,8 +84,15 @@ QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& available)
     return {x, y};
 }
 
-CommandsWindow::CommandsWindow(TfrmModule* window, const SettingsStore& store)
-    : QWidget(window, Qt::Window), w_(window), store_(store), folder_(QDir::homePath()) {
+CommandsWindow::CommandsWindow(QWidget* window, SendBox& box, SessionEngine& engine,
+                               const SettingsStore& store, std::function<int()> language)
+    : QWidget(window, Qt::Window),
+      window_(window),
+      box_(box),
+      engine_(engine),
+      store_(store),
+      language_(std::move(language)),
+      folder_(QDir::homePath()) {
     setObjectName(QStringLiteral("frmCommands"));
     list = new QTreeWidget(this);
     list->setColumnCount(ColumnCount);
@@ -129,7 +138,7 @@ CommandsWindow::CommandsWindow(TfrmModule* window, const SettingsStore& store)
         action->setShortcut(QKeySequence(Qt::Key_F1 + key - 1));
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, key] { SendKey(key); });
-        w_->addAction(action);
+        window_->addAction(action);
         addAction(action);
     }
 
@@ -146,7 +155,7 @@ void CommandsWindow::Reload() {
 }
 
 int CommandsWindow::Lang() const {
-    return w_->LanguageIndex;
+    return language_();
 }
 
 void CommandsWindow::Show() {
@@ -198,7 +207,7 @@ void CommandsWindow::SetCommands(const CommandList& commands) {
 }
 
 void CommandsWindow::SendRow(int row) {
-    if (row < 0 || row >= commands_.size() || !w_->Session.IsOpen()) {
+    if (row < 0 || row >= commands_.size() || !engine_.IsOpen()) {
         return;
     }
     const SendCommand& c = commands_.at(row);
@@ -206,14 +215,14 @@ void CommandsWindow::SendRow(int row) {
         // One kept from before hex lines were checked: refused as Send(HEX) refuses it.
         const HexLineResult line = ParseHexLine(c.text);
         if (!line.ok) {
-            RefuseHexLine(isVisible() ? static_cast<QWidget*>(this) : w_,
+            RefuseHexLine(isVisible() ? static_cast<QWidget*>(this) : window_,
                           LanguageTexts().strHexRefused, c.text, line, Lang());
             return;
         }
     }
-    const QByteArray frame = c.Frame(w_->Recv.Encoding());
-    w_->Session.Write(reinterpret_cast<const uint8_t*>(frame.constData()),
-                      static_cast<size_t>(frame.size()));
+    const QByteArray frame = c.Frame(engine_.Recv().Encoding());
+    engine_.Write(reinterpret_cast<const uint8_t*>(frame.constData()),
+                  static_cast<size_t>(frame.size()));
 }
 
 void CommandsWindow::SendKey(int key) {
@@ -228,9 +237,9 @@ void CommandsWindow::SendKey(int key) {
 void CommandsWindow::ShowBeside() {
     if (!isVisible()) {
         // Not shown yet, it has no frame of its own: it will have one like the main window's.
-        const QRect main = w_->frameGeometry();
-        const QSize frame = size() + (main.size() - w_->geometry().size());
-        const QScreen* screen = w_->screen();
+        const QRect main = window_->frameGeometry();
+        const QSize frame = size() + (main.size() - window_->geometry().size());
+        const QScreen* screen = window_->screen();
         move(PlaceBeside(main, frame, screen ? screen->availableGeometry() : QRect()));
     }
     show();
@@ -253,7 +262,7 @@ void CommandsWindow::Retranslate() {
     const int row = CurrentRow();
     Show();  // the kinds' words
     SetCurrentRow(row);
-    w_->SetLanguageFont(this);
+    ApplyLanguageFont(this, i);
 }
 
 bool CommandsWindow::AskValidCommand(SendCommand& c) {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include "app/settings_store.h"
 #include "views/command_list.h"
 
@@ -11,7 +13,8 @@ class QTreeWidget;
 
 namespace pv {
 
-class TfrmModule;
+class SendBox;
+class SessionEngine;
 
 // Where a window of `size` (its frame) goes beside the main window's frame `main`: to its
 // right, else to its left, each where the screen's `available` room takes it whole; else on
@@ -25,7 +28,10 @@ QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& available)
 class CommandsWindow : public QWidget {
     Q_OBJECT
   public:
-    CommandsWindow(TfrmModule* window, const SettingsStore& store);
+    // Beside `window`, whose send box and engine it sends with; `language` says the window's
+    // language whenever a text is shown.
+    CommandsWindow(QWidget* window, SendBox& box, SessionEngine& engine, const SettingsStore& store,
+                   std::function<int()> language);
 
     const CommandList& Commands() const { return commands_; }
     // Replaces the list, shows it and stores it; the program's other command windows are told.
@@ -77,8 +83,11 @@ class CommandsWindow : public QWidget {
     void SetCurrentRow(int row);
     int Lang() const;
 
-    TfrmModule* w_;
+    QWidget* window_;
+    SendBox& box_;
+    SessionEngine& engine_;
     SettingsStore store_;
+    std::function<int()> language_;
     CommandList commands_;
     QString folder_;
 };

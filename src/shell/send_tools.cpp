@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -30,7 +31,9 @@
 #include "commands_window.h"
 #include "form_dialog.h"
 #include "lang/captions.h"
-#include "tfrmmodule.h"
+#include "language_look.h"
+#include "send_box.h"
+#include "session/session_engine.h"
 #include "views/send_composer.h"
 #include "views/text_encoder.h"
 
@@ -81,15 +84,23 @@ QByteArray EnterBytesFor(EnterBytes choice) {
     return QByteArray("\r");
 }
 
-SendTools::SendTools(TfrmModule* window, const SettingsStore& store)
-    : QObject(window), w_(window), store_(store), fileFolder_(QDir::homePath()) {
-    mnuSend = new QMenu(w_);
-    w_->mnuMain->insertMenu(w_->mnuLanguage->menuAction(), mnuSend);
+SendTools::SendTools(QMainWindow* window, QMenuBar* menus, QAction* before, SendBox& box,
+                     SessionEngine& engine, const SettingsStore& store,
+                     std::function<int()> language)
+    : QObject(window),
+      window_(window),
+      box_(box),
+      engine_(engine),
+      store_(store),
+      language_(std::move(language)),
+      fileFolder_(QDir::homePath()) {
+    mnuSend = new QMenu(window_);
+    menus->insertMenu(before, mnuSend);
     mnuRepeat = mnuSend->addAction(QString());
     mnuRepeat->setCheckable(true);
     mnuSendFile = mnuSend->addAction(QString());
     mnuCommands = mnuSend->addAction(QString());
-    commands = new CommandsWindow(w_, store);
+    commands = new CommandsWindow(window_, box_, engine_, store, language_);
     mnuSend->addSeparator();
     mnuEnterSends = mnuSend->addMenu(QString());
     auto* enterGroup = new QActionGroup(this);
@@ -108,16 +119,16 @@ SendTools::SendTools(TfrmModule* window, const SettingsStore& store)
 
     // Repeat and file send need a link; the menu says so when it opens.
     connect(mnuSend, &QMenu::aboutToShow, this, [this] {
-        const bool open = w_->Session.IsOpen();
-        mnuRepeat->setEnabled(open || w_->Session.Repeat().Running());
-        mnuSendFile->setEnabled(open && !w_->Session.FileSend().Running());
+        const bool open = engine_.IsOpen();
+        mnuRepeat->setEnabled(open || engine_.Repeat().Running());
+        mnuSendFile->setEnabled(open && !engine_.FileSend().Running());
     });
     connect(mnuRepeat, &QAction::triggered, this, &SendTools::RepeatClick);
     connect(mnuSendFile, &QAction::triggered, this, &SendTools::SendFileClick);
     connect(mnuCommands, &QAction::triggered, commands, &CommandsWindow::ShowBeside);
-    connect(&w_->Session.Repeat(), &RepeatSender::finished, this,
-            [this] { mnuRepeat->setChecked(w_->Session.Repeat().Running()); });
-    connect(&w_->Session.FileSend(), &FileSender::finished, this, &SendTools::OnFileFinished);
+    connect(&engine_.Repeat(), &RepeatSender::finished, this,
+            [this] { mnuRepeat->setChecked(engine_.Repeat().Running()); });
+    connect(&engine_.FileSend(), &FileSender::finished, this, &SendTools::OnFileFinished);
     const std::pair<QAction*, EnterBytes> enterItems[] = {{mnuEnterCr, EnterBytes::Cr},
                                                           {mnuEnterLf, EnterBytes::Lf},
                                                           {mnuEnterCrLf, EnterBytes::CrLf}};
@@ -132,8 +143,8 @@ SendTools::SendTools(TfrmModule* window, const SettingsStore& store)
             [this](bool on) { store_.SaveValue(kSendOnEnterKey, on); });
 
     // Installed after the window's own filter, so this one sees the keys first.
-    w_->edSend->installEventFilter(this);
-    w_->edSendHex->installEventFilter(this);
+    box_.edSend->installEventFilter(this);
+    box_.edSendHex->installEventFilter(this);
 
     askRepeat = [this](const RepeatChoice& last) { return AskRepeat(last); };
     askFile = [this](const FilePacing& last) { return AskFile(last); };
@@ -155,7 +166,7 @@ void SendTools::Load() {
         ->setChecked(true);
     const QJsonValue sendOnEnter = store_.LoadValue(kSendOnEnterKey);
     mnuSendOnEnter->setChecked(sendOnEnter.isBool() && sendOnEnter.toBool());
-    for (QLineEdit* field : {w_->edSend, w_->edSendHex}) {
+    for (QLineEdit* field : {box_.edSend, box_.edSendHex}) {
         QStringList items;
         for (const QJsonValue& v : store_.LoadValue(HistoryKey(field)).toArray()) {
             if (v.isString()) {
@@ -167,15 +178,15 @@ void SendTools::Load() {
 }
 
 int SendTools::Lang() const {
-    return w_->LanguageIndex;
+    return language_();
 }
 
 SendHistory& SendTools::HistoryOf(QObject* field) {
-    return field == w_->edSendHex ? hexHistory_ : sendHistory_;
+    return field == box_.edSendHex ? hexHistory_ : sendHistory_;
 }
 
 QString SendTools::HistoryKey(QObject* field) const {
-    return field == w_->edSendHex ? QStringLiteral("HexHistory") : QStringLiteral("SendHistory");
+    return field == box_.edSendHex ? QStringLiteral("HexHistory") : QStringLiteral("SendHistory");
 }
 
 void SendTools::SentFromField(QLineEdit* field) {
@@ -206,7 +217,7 @@ bool SendTools::eventFilter(QObject* watched, QEvent* e) {
     }
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
         mnuSendOnEnter->isChecked()) {
-        QPushButton* button = field == w_->edSendHex ? w_->btnSendHex : w_->btnSend;
+        QPushButton* button = field == box_.edSendHex ? box_.btnSendHex : box_.btnSend;
         if (button->isEnabled() && button->isVisible()) {
             button->click();
         }
@@ -225,35 +236,35 @@ void SendTools::Retranslate() {
     mnuSendOnEnter->setText(t.strSendOnEnter[i]);
     mnuCommands->setText(t.strCommands[i]);
     commands->Retranslate();
-    w_->SetLanguageFont(mnuSend);
+    ApplyLanguageFont(mnuSend, i);
 }
 
 // ---- repeat -----------------------------------------------------------------------------
 
 void SendTools::RepeatClick() {
-    RepeatSender& repeat = w_->Session.Repeat();
+    RepeatSender& repeat = engine_.Repeat();
     if (repeat.Running()) {
         repeat.Stop();
         mnuRepeat->setChecked(false);
         return;
     }
     mnuRepeat->setChecked(false);  // checked once a repeat runs, not before
-    if (!w_->Session.IsOpen()) {
+    if (!engine_.IsOpen()) {
         return;
     }
     const RepeatChoice choice = askRepeat(lastRepeat_);
-    if (!choice.accepted || !w_->Session.IsOpen()) {
+    if (!choice.accepted || !engine_.IsOpen()) {
         return;
     }
     lastRepeat_ = choice;
     // The frame as the fields stand now: later edits do not change a running repeat.
     QByteArray frame;
     if (choice.hexLine) {
-        if (!w_->Fields().HexLine(w_, Lang(), &frame)) {
+        if (!box_.HexLine(window_, Lang(), &frame)) {
             return;
         }
     } else {
-        frame = w_->Fields().Frame(w_->Recv.Encoding());
+        frame = box_.Frame(engine_.Recv().Encoding());
     }
     repeat.Start(frame, std::chrono::milliseconds(choice.intervalMs), choice.count);
     mnuRepeat->setChecked(true);
@@ -262,7 +273,7 @@ void SendTools::RepeatClick() {
 SendTools::RepeatChoice SendTools::AskRepeat(const RepeatChoice& last) {
     const LanguageTextTable& t = LanguageTexts();
     const int i = Lang();
-    QDialog dialog(w_);
+    QDialog dialog(window_);
     dialog.setWindowTitle(t.strRepeatTitle[i]);
     auto* sendField = new QRadioButton(t.strRepeatSendField[i]);
     auto* hexLine = new QRadioButton(t.strRepeatHexLine[i]);
@@ -303,8 +314,8 @@ SendTools::RepeatChoice SendTools::AskRepeat(const RepeatChoice& last) {
 // ---- file -------------------------------------------------------------------------------
 
 void SendTools::SendFileClick() {
-    FileSender& sender = w_->Session.FileSend();
-    if (!w_->Session.IsOpen() || sender.Running()) {
+    FileSender& sender = engine_.FileSend();
+    if (!engine_.IsOpen() || sender.Running()) {
         return;
     }
     const FileChoice choice = askFile(lastPacing_);
@@ -312,14 +323,15 @@ void SendTools::SendFileClick() {
         return;
     }
     lastPacing_ = choice.pacing;
-    if (!w_->Session.IsOpen()) {
+    if (!engine_.IsOpen()) {
         return;
     }
     fileFolder_ = QFileInfo(choice.path).absolutePath();
     int error = 0;
     if (!sender.Start(choice.path, choice.pacing, &error)) {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, LanguageTexts().strErrorCaption[Lang()],
-                                    FileFaultText(choice.path, error, Lang()), QMessageBox::Ok, w_);
+        auto* box =
+            new QMessageBox(QMessageBox::NoIcon, LanguageTexts().strErrorCaption[Lang()],
+                            FileFaultText(choice.path, error, Lang()), QMessageBox::Ok, window_);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         return;
@@ -329,7 +341,7 @@ void SendTools::SendFileClick() {
 
     const LanguageTextTable& t = LanguageTexts();
     const int i = Lang();
-    fileProgress = new QDialog(w_);
+    fileProgress = new QDialog(window_);
     fileProgress->setObjectName(QStringLiteral("fileProgress"));
     fileProgress->setAttribute(Qt::WA_DeleteOnClose);
     fileProgress->setWindowTitle(t.strFileDialogTitle[i] + QStringLiteral(" - ") +
@@ -342,14 +354,14 @@ void SendTools::SendFileClick() {
     layout->addWidget(progressText_);
     layout->addWidget(bar);
     layout->addWidget(cancel, 0, Qt::AlignRight);
-    connect(cancel, &QPushButton::clicked, this, [this] { w_->Session.FileSend().Cancel(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { engine_.FileSend().Cancel(); });
     // Escape or the title bar's close cancel too.
-    connect(fileProgress, &QDialog::rejected, this, [this] { w_->Session.FileSend().Cancel(); });
+    connect(fileProgress, &QDialog::rejected, this, [this] { engine_.FileSend().Cancel(); });
     auto* refresh = new QTimer(fileProgress);
     connect(refresh, &QTimer::timeout, this, [this, bar] {
-        const uint64_t total = w_->Session.FileSend().Total();
+        const uint64_t total = engine_.FileSend().Total();
         if (total > 0) {
-            bar->setValue(static_cast<int>(w_->Session.FileSend().Done() * 1000 / total));
+            bar->setValue(static_cast<int>(engine_.FileSend().Done() * 1000 / total));
         }
         UpdateProgress();
     });
@@ -362,7 +374,7 @@ void SendTools::UpdateProgress() {
     if (!progressText_) {
         return;
     }
-    const FileSender& sender = w_->Session.FileSend();
+    const FileSender& sender = engine_.FileSend();
     const uint64_t done = sender.Done();
     const uint64_t total = sender.Total();
     const double seconds =
@@ -386,7 +398,7 @@ void SendTools::OnFileFinished(int error) {
         dialog->deleteLater();
     }
     if (error != 0 && error != ECANCELED) {
-        const FileSender& send = w_->Session.FileSend();
+        const FileSender& send = engine_.FileSend();
         const QString text =
             error == FileSender::kLineStopped
                 ? LanguageTexts().strFileLineStopped[Lang()].arg(
@@ -394,7 +406,7 @@ void SendTools::OnFileFinished(int error) {
                       CountText(static_cast<qint64>(send.Total()), Lang()))
                 : FileFaultText(filePath_, error, Lang());
         auto* box = new QMessageBox(QMessageBox::NoIcon, LanguageTexts().strErrorCaption[Lang()],
-                                    text, QMessageBox::Ok, w_);
+                                    text, QMessageBox::Ok, window_);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     }
@@ -404,12 +416,13 @@ SendTools::FileChoice SendTools::AskFile(const FilePacing& last) {
     const LanguageTextTable& t = LanguageTexts();
     const int i = Lang();
     FileChoice choice;
-    const QString path = QFileDialog::getOpenFileName(
-        w_, t.strFileDialogTitle[i], fileFolder_, t.strFileAllFiles[i] + QStringLiteral(" (*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(window_, t.strFileDialogTitle[i], fileFolder_,
+                                     t.strFileAllFiles[i] + QStringLiteral(" (*)"));
     if (path.isEmpty()) {
         return choice;
     }
-    QDialog dialog(w_);
+    QDialog dialog(window_);
     dialog.setWindowTitle(t.strFileDialogTitle[i] + QStringLiteral(" - ") +
                           QFileInfo(path).fileName());
     auto* none = new QRadioButton(t.strPaceNone[i]);

@@ -15,12 +15,15 @@ class QActionGroup;
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QMainWindow;
 class QMenu;
+class QMenuBar;
 
 namespace pv {
 
 class CommandsWindow;
-class TfrmModule;
+class SendBox;
+class SessionEngine;
 
 // The bytes Enter typed in the text view sends ("EnterSends"): CR as always, LF or CR LF.
 enum class EnterBytes { Cr, Lf, CrLf };
@@ -32,9 +35,11 @@ QByteArray EnterBytesFor(EnterBytes choice);
 class SendTools : public QObject {
     Q_OBJECT
   public:
-    // Builds the menu into the window's menu bar, before the Language menu, and reads the
-    // stored choices and histories.
-    SendTools(TfrmModule* window, const SettingsStore& store);
+    // Builds the menu into `menus` before `before` and reads the stored choices and
+    // histories. `box` is the window's send box, `engine` its link; `language` says the
+    // window's language whenever a text is shown.
+    SendTools(QMainWindow* window, QMenuBar* menus, QAction* before, SendBox& box,
+              SessionEngine& engine, const SettingsStore& store, std::function<int()> language);
     ~SendTools() override;
 
     // The user sent the text of the send field or the hex field: it enters that field's history.
@@ -87,8 +92,11 @@ class SendTools : public QObject {
     QString HistoryKey(QObject* field) const;
     int Lang() const;
 
-    TfrmModule* w_;
+    QMainWindow* window_;
+    SendBox& box_;
+    SessionEngine& engine_;
     SettingsStore store_;
+    std::function<int()> language_;
     SendHistory sendHistory_;
     SendHistory hexHistory_;
     EnterBytes enter_ = EnterBytes::Cr;

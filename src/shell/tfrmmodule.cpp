@@ -18,6 +18,7 @@
 #include "plain_box.h"
 #include "port_combo.h"
 #include "recv_view.h"
+#include "send_box.h"
 #include "send_tools.h"
 #include "view_menu.h"
 #include "views/send_composer.h"
@@ -37,7 +38,6 @@ void TfrmModule::Build() {
     setObjectName(number_ == 1 ? QStringLiteral("frmModule")
                                : QStringLiteral("frmModule%1").arg(number_));
     BuildControls();
-    sendFields_ = {edSend, edSendHex, chkSOH, edSOH, chkBCC, chkEOF};
     BuildMenu();
     linePanel = new LinePanel(this, mnuMain, mnuLanguage->menuAction(), Session, store_);
     viewMenu = new ViewMenu(this, mnuMain, mnuLanguage->menuAction(), store_);
@@ -51,7 +51,8 @@ void TfrmModule::Build() {
     connect(logControl_, &LogControl::checked, mnuLogToFile, &QAction::setChecked);
     connect(logControl_, &LogControl::failed, this, &TfrmModule::ShowLogFault);
     connect(&Session, &SessionEngine::logFailed, logControl_, &LogControl::WriteFailed);
-    sendTools = new SendTools(this, store_);
+    sendTools = new SendTools(this, mnuMain, mnuLanguage->menuAction(), *sendBox, Session, store_,
+                              [this] { return LanguageIndex; });
     FormCreate();
     windows_->Join(this);
 }
@@ -241,7 +242,7 @@ void TfrmModule::ApplyViewOptions(const ViewOptions& options) {
 // ---- send composer ----------------------------------------------------------------------
 
 void TfrmModule::btnSendClick() {
-    const QByteArray frame = sendFields_.Frame(Recv.Encoding());
+    const QByteArray frame = sendBox->Frame(Recv.Encoding());
     edSendHex->clear();
     edSendHex->setText(FormatHexLine(frame));
     WritePort(static_cast<size_t>(frame.size()),
@@ -251,7 +252,7 @@ void TfrmModule::btnSendClick() {
 
 void TfrmModule::btnSendHexClick() {
     QByteArray bytes;
-    if (!sendFields_.HexLine(this, LanguageIndex, &bytes)) {
+    if (!sendBox->HexLine(this, LanguageIndex, &bytes)) {
         return;
     }
     WritePort(static_cast<size_t>(bytes.size()),

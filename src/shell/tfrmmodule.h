@@ -11,7 +11,6 @@
 #include "lang/languages.h"
 #include "links/link.h"
 #include "log_dialog.h"
-#include "send_fields.h"
 #include "session/session_engine.h"
 #include "views/poll_gate.h"
 #include "views/receive_model.h"
@@ -39,6 +38,7 @@ class PortCombo;
 class LinePanel;
 class LogControl;
 class RecvView;
+class SendBox;
 class SendTools;
 class ViewMenu;
 class WindowSet;
@@ -85,6 +85,8 @@ class TfrmModule : public QMainWindow {
     RecvView* moRecv = nullptr;
     QGroupBox* gbRecvHex = nullptr;
     RecvView* moRecvHex = nullptr;
+    // The send box and its controls, which the Send tools and the command list share.
+    SendBox* sendBox = nullptr;
     QGroupBox* gbSend = nullptr;
     QLineEdit* edSend = nullptr;
     QLineEdit* edSendHex = nullptr;
@@ -113,8 +115,6 @@ class TfrmModule : public QMainWindow {
     ViewMenu* viewMenu = nullptr;
     // The Send menu: history, Enter choices, repeat, file send.
     SendTools* sendTools = nullptr;
-    // The send box's text, hex line and frame options, read as one.
-    const SendFields& Fields() const { return sendFields_; }
 
     // Event handlers.
     void FormCreate();
@@ -190,7 +190,6 @@ class TfrmModule : public QMainWindow {
 
   private:
     friend class WindowSet;
-    SendFields sendFields_;
     // A further window of `set`, its settings in the set's file under its number.
     TfrmModule(WindowSet& set, int number);
     void Build();

@@ -10,10 +10,11 @@
 #include <QTabWidget>
 
 #include "lang/captions.h"
-#include "lang/language_font.h"
 #include "lang/languages.h"
+#include "language_look.h"
 #include "line_panel.h"
 #include "recv_view.h"
+#include "send_box.h"
 #include "send_tools.h"
 #include "toolkit_translation.h"
 #include "view_menu.h"
@@ -23,16 +24,7 @@
 namespace pv {
 
 void TfrmModule::SetLanguageFont(QWidget* target) {
-    target->setFont(FontForLanguage(LanguageIndex, target->font()));
-    // Live controls only: disabled ones keep the style's greyed text, or they would look live.
-    QPalette p = target->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        for (QPalette::ColorRole role :
-             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
-            p.setColor(group, role, LanguageFontColor(LanguageIndex));
-        }
-    }
-    target->setPalette(p);
+    ApplyLanguageFont(target, LanguageIndex);
 }
 
 void TfrmModule::FormShow() {
@@ -64,9 +56,7 @@ void TfrmModule::FormShow() {
     gbRecv->setTitle(t.strReceiveData[i]);
     moRecv->setToolTip(t.strRecvViewTip[i]);  // typed keys go out: how to copy without sending
     gbRecvHex->setTitle(t.strReceiveData[i] + QStringLiteral("(HEX)"));
-    gbSend->setTitle(t.strSendData[i]);
-    btnSend->setText(t.strSend[i]);
-    btnSendHex->setText(t.strSend[i] + QStringLiteral("(HEX)"));
+    sendBox->Retranslate(i);
     linePanel->Retranslate(i);
     viewMenu->Retranslate(i);
     sendTools->Retranslate();

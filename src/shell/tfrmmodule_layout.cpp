@@ -19,6 +19,7 @@
 #include "lang/language_font.h"
 #include "port_combo.h"
 #include "recv_view.h"
+#include "send_box.h"
 
 // The window's controls and menus, where and how the layout has them.
 namespace pv {
@@ -79,16 +80,16 @@ void TfrmModule::BuildControls() {
     gbRecvHex =
         Place(new QGroupBox(QStringLiteral("Reciver data (Hex)"), gbData), 2, 241, 768, 203);
     moRecvHex = Place(new RecvView(gbRecvHex), 2, 18, 764, 183);
-    gbSend = Place(new QGroupBox(QStringLiteral("Send data"), gbData), 2, 444, 768, 79);
-
-    edSend = Place(new QLineEdit(QStringLiteral("A"), gbSend), 8, 17, 417, 24);
-    edSendHex = Place(new QLineEdit(QStringLiteral("42 31 0D"), gbSend), 8, 49, 630, 24);
-    btnSendHex = Place(new QPushButton(QStringLiteral("Send (Hex)"), gbSend), 640, 48, 121, 25);
-    btnSend = Place(new QPushButton(QStringLiteral("Send"), gbSend), 640, 16, 121, 25);
-    chkEOF = Place(new QCheckBox(QStringLiteral("EOF"), gbSend), 587, 16, 49, 25);
-    chkSOH = Place(new QCheckBox(QStringLiteral("SOH"), gbSend), 431, 18, 49, 25);
-    edSOH = Place(new QLineEdit(QStringLiteral("01"), gbSend), 486, 17, 25, 24);
-    chkBCC = Place(new QCheckBox(QStringLiteral("BCC"), gbSend), 523, 16, 49, 25);
+    sendBox = Place(new SendBox(gbData), 2, 444, 768, 79);
+    gbSend = sendBox;
+    edSend = sendBox->edSend;
+    edSendHex = sendBox->edSendHex;
+    btnSendHex = sendBox->btnSendHex;
+    btnSend = sendBox->btnSend;
+    chkEOF = sendBox->chkEOF;
+    chkSOH = sendBox->chkSOH;
+    edSOH = sendBox->edSOH;
+    chkBCC = sendBox->chkBCC;
 
     Panel1 = Place(new QFrame(client), 0, 0, 772, 113);
     Panel1->setFrameShape(QFrame::NoFrame);
@@ -123,12 +124,8 @@ void TfrmModule::BuildControls() {
     moRecvHex->Show(&Recv.Lines(ReceiveModel::Hex));
     moRecv->SetTerminalKeys(true);
     moRecvHex->SetFramePhase(20);  // half a frame after the text view
-    for (QLineEdit* e : {edSend, edSendHex, edPort}) {
-        e->setMaxLength(kNoLengthLimit);
-    }
-    edSOH->setMaxLength(2);
+    edPort->setMaxLength(kNoLengthLimit);
     edIP->setMaxLength(15);
-    chkEOF->setChecked(true);
     cmbPort->addItem(defaults.comPortName);
     cmbPort->setCurrentIndex(0);
     for (const char* item : kBaudItems) {
@@ -139,14 +136,7 @@ void TfrmModule::BuildControls() {
     tmrPort = Session.Timer();
     PortPoll = Session.Gate();
 
-    // Tab order among siblings, as declared.
-    setTabOrder(edSend, edSendHex);
-    setTabOrder(edSendHex, btnSendHex);
-    setTabOrder(btnSendHex, btnSend);
-    setTabOrder(btnSend, chkEOF);
-    setTabOrder(chkEOF, chkSOH);
-    setTabOrder(chkSOH, edSOH);
-    setTabOrder(edSOH, chkBCC);
+    // Tab order among siblings, as declared (the send box orders its own).
     setTabOrder(cmbPort, cmbBaudrate);
     setTabOrder(edPort, edIP);
 

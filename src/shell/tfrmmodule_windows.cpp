@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
+#include "send_box.h"
 #include "window_set.h"
 
 // What makes this window one of the program's several: the further windows, their fields
@@ -61,7 +62,7 @@ void TfrmModule::TakeFields(const TfrmModule& other) {
     cmbBaudrate->setEditText(other.cmbBaudrate->currentText());
     edIP->setText(other.edIP->text());
     edPort->setText(other.edPort->text());
-    sendFields_.TakeFrom(other.sendFields_);
+    sendBox->TakeFrom(*other.sendBox);
 }
 
 }  // namespace pv

@@ -28,6 +28,7 @@
 #include "links/serial_link.h"
 #include "shell/line_panel.h"
 #include "shell/recv_view.h"
+#include "shell/send_box.h"
 #include "shell/send_tools.h"
 #include "shell/tfrmmodule.h"
 #include "shell/view_menu.h"
@@ -94,6 +95,13 @@ TEST_F(Window, LayoutAsDesigned) {
         EXPECT_EQ(g.widget->geometry(), g.rect) << g.widget->metaObject()->className();
     }
 
+    // Tab walks the send box as declared; the window's fields are the send box's own.
+    QWidget* const tabs[] = {w->edSend, w->edSendHex, w->btnSendHex, w->btnSend,
+                             w->chkEOF, w->chkSOH,    w->edSOH,      w->chkBCC};
+    EXPECT_EQ(w->gbSend, w->sendBox);
+    for (size_t i = 1; i < std::size(tabs); ++i) {
+        EXPECT_EQ(tabs[i - 1]->nextInFocusChain(), tabs[i]) << i;
+    }
     EXPECT_EQ(w->edSend->text(), "A");
     EXPECT_EQ(w->edSendHex->text(), "42 31 0D");
     EXPECT_EQ(w->edSOH->text(), "01");
