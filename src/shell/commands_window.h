@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/settings_store.h"
+#include "place_beside.h"
 #include "views/command_list.h"
 
 class QAction;
@@ -15,12 +16,6 @@ namespace pv {
 
 class SendBox;
 class SessionEngine;
-
-// Where a window of `size` (its frame) goes beside the main window's frame `main`: to its
-// right, else to its left, each where the screen's `available` room takes it whole; else on
-// the side with more room, as far out as the screen allows. Always inside the screen, as far
-// as its size lets it.
-QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& available);
 
 // The list of named commands, in a window of its own beside the main one. A double click or
 // a command's function key sends it on the open link of that main window; the list is the
