@@ -330,6 +330,27 @@ LanguageTextTable Build() {
         u"也可以用空格、逗号、连字符或冒号分隔。",
         u"每個位元組寫成兩位十六進位數字（0-9、A-F），例如 41 42 0D。兩個位元組之間可以什麼都不加，"
         u"也可以用空格、逗號、連字號或冒號分隔。");
+    t.strHexCheck = Texts(u"&Block check for hex lines...", u"十六进制行的校验码(&B)...",
+                          u"十六進位行的檢查碼(&B)...");
+    t.strHexCheckKind = Texts(u"Check:", u"校验方式:", u"檢查方式:");
+    t.strHexCheckNone = Texts(u"None", u"无", u"無");
+    t.strByteOrder = Texts(u"Byte order:", u"字节顺序:", u"位元組順序:");
+    t.strLittleFirst =
+        Texts(u"Low byte first (little-endian)", u"低字节在前（小端）", u"低位元組在前（小端）");
+    t.strBigFirst =
+        Texts(u"High byte first (big-endian)", u"高字节在前（大端）", u"高位元組在前（大端）");
+    t.strHexCheckPreview = Texts(u"The hex line now goes out as: %1", u"当前十六进制行将发送为：%1",
+                                 u"目前的十六進位行將發送為：%1");
+    t.strHexCheckNote = Texts(
+        u"The check is appended as raw bytes to every hex line sent: Send (Hex), the hex "
+        u"commands of the command list and Repeat. The hex field stays as typed.",
+        u"校验码以原始字节附加在每个发送的十六进制行之后：发送(HEX)、命令列表中的十六进制命令"
+        u"以及重复发送。十六进制栏中的内容保持不变。",
+        u"檢查碼以原始位元組附加在每個發送的十六進位行之後：發送(HEX)、命令清單中的十六進位命令"
+        u"以及重複發送。十六進位欄中的內容保持不變。");
+    t.strHexCheckAppended =
+        Texts(u"The block check appended to the last hex line sent",
+              u"上次发送的十六进制行所附加的校验码", u"上次發送的十六進位行所附加的檢查碼");
     return t;
 }
 

@@ -184,6 +184,16 @@ struct LanguageTextTable {
     LanguageText strHexLoneDigit;  // likewise
     LanguageText strHexStrayMark;  // likewise: a separator before the first or after the last pair
     LanguageText strHexRule;
+    // The block check appended to hex lines: the Send menu's item and its dialog.
+    LanguageText strHexCheck;
+    LanguageText strHexCheckKind;
+    LanguageText strHexCheckNone;
+    LanguageText strByteOrder;
+    LanguageText strLittleFirst;
+    LanguageText strBigFirst;
+    LanguageText strHexCheckPreview;  // %1 the hex line and the check it gets
+    LanguageText strHexCheckNote;
+    LanguageText strHexCheckAppended;  // the status bar's tip on what was appended
 };
 
 const LanguageTextTable& LanguageTexts();

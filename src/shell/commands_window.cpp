@@ -196,7 +196,9 @@ void CommandsWindow::SendRow(int row) {
             return;
         }
     }
-    const QByteArray frame = c.Frame(engine_.Recv().Encoding());
+    const QByteArray bytes = c.Frame(engine_.Recv().Encoding());
+    // A hex command goes out as Send(HEX) sends the hex line: with its block check.
+    const QByteArray frame = c.kind == SendCommand::Hex ? box_.WithCheck(bytes) : bytes;
     engine_.Write(reinterpret_cast<const uint8_t*>(frame.constData()),
                   static_cast<size_t>(frame.size()));
 }

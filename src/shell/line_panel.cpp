@@ -14,6 +14,7 @@
 #include "links/modem_control.h"
 #include "recv_painter.h"
 #include "session/session_engine.h"
+#include "views/hex_line_check.h"
 
 namespace pv {
 
@@ -86,8 +87,11 @@ LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, Sess
     countersLabel = new QLabel(bar);
     countersLabel->installEventFilter(this);
     countersLabel->setCursor(Qt::PointingHandCursor);
+    checkLabel = new QLabel(bar);
+    checkLabel->hide();
     bar->addWidget(linkLabel);
     bar->addWidget(clockLabel);
+    bar->addWidget(checkLabel);
     framesLabel = new QLabel(bar);
     framesLabel->setTextFormat(Qt::RichText);
     framesLabel->hide();
@@ -240,6 +244,11 @@ void LinePanel::RefreshCounters() {
                                .arg(engine_.BytesSent()));
 }
 
+void LinePanel::ShowAppended(const QByteArray& appended) {
+    checkLabel->setText(AppendedText(appended));
+    checkLabel->setVisible(!appended.isEmpty());
+}
+
 void LinePanel::ShowFrameCounts(bool on) {
     framesLabel->setVisible(on);
     RefreshFrames();
@@ -310,6 +319,7 @@ void LinePanel::Retranslate(int index) {
     sendBreak->setText(t.strSendBreak[index]);
     autoReconnect->setText(t.strAutoReconnect[index]);
     countersLabel->setToolTip(t.strCountersTip[index]);
+    checkLabel->setToolTip(t.strHexCheckAppended[index]);
     framesLabel->setToolTip(t.strFramesTip[index]);
     Refresh();
 }

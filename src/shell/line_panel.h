@@ -49,11 +49,14 @@ class LinePanel : public QObject {
     QLabel* linkLabel = nullptr;
     QLabel* clockLabel = nullptr;  // time open, beside the link while it is open
     QLabel* countersLabel = nullptr;
+    QLabel* checkLabel = nullptr;   // the block check last appended to a hex line
     QLabel* framesLabel = nullptr;  // shown while received frames are checked
     QLabel* lights[4] = {};         // CTS, DSR, DCD, RI
 
     // The bar's texts as now: the link and time open (or the wait), and the counters.
     void Refresh();
+    // Shows the check bytes appended to the hex line last sent; nothing for none.
+    void ShowAppended(const QByteArray& appended);
     // Shows or hides the counts of right and wrong frames received.
     void ShowFrameCounts(bool on);
 

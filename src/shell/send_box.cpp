@@ -64,15 +64,28 @@ QByteArray SendBox::Frame(TextEncoding encoding) const {
     return BuildSendFrame(EncodeText(edSend->text(), encoding), Options());
 }
 
-bool SendBox::HexLine(QWidget* parent, int language, QByteArray* bytes) const {
+bool SendBox::HexLine(QWidget* parent, int language, QByteArray* bytes) {
     const QString line = edSendHex->text();
     const HexLineResult result = ParseHexLine(line);
     if (!result.ok) {
         RefuseHexLine(parent, LanguageTexts().strHexRefused, line, result, language, edSendHex);
         return false;
     }
-    *bytes = result.bytes;
+    *bytes = WithCheck(result.bytes);
     return true;
+}
+
+QByteArray SendBox::WithCheck(const QByteArray& line) {
+    const QByteArray appended = hexCheck_.For(line);
+    if (!appended.isEmpty()) {
+        emit checkAppended(appended);
+    }
+    return line + appended;
+}
+
+void SendBox::SetHexCheck(const HexLineCheck& check) {
+    hexCheck_ = check;
+    emit checkAppended({});  // what the old check appended says nothing of the new one
 }
 
 void SendBox::TakeFrom(const SendBox& other) const {

@@ -30,6 +30,7 @@
 
 #include "commands_window.h"
 #include "form_dialog.h"
+#include "hex_check_dialog.h"
 #include "lang/captions.h"
 #include "language_look.h"
 #include "send_box.h"
@@ -43,6 +44,7 @@ namespace {
 
 const QString kEnterSendsKey = QStringLiteral("EnterSends");
 const QString kSendOnEnterKey = QStringLiteral("SendOnEnter");
+const QString kHexCheckKey = QStringLiteral("HexLineCheck");
 
 const char* const kEnterNames[] = {"CR", "LF", "CRLF"};
 
@@ -101,6 +103,7 @@ SendTools::SendTools(QMainWindow* window, QMenuBar* menus, QAction* before, Send
     mnuSendFile = mnuSend->addAction(QString());
     mnuCommands = mnuSend->addAction(QString());
     commands = new CommandsWindow(window_, box_, engine_, store, language_);
+    mnuHexCheck = mnuSend->addAction(QString());
     mnuSend->addSeparator();
     mnuEnterSends = mnuSend->addMenu(QString());
     auto* enterGroup = new QActionGroup(this);
@@ -126,6 +129,7 @@ SendTools::SendTools(QMainWindow* window, QMenuBar* menus, QAction* before, Send
     connect(mnuRepeat, &QAction::triggered, this, &SendTools::RepeatClick);
     connect(mnuSendFile, &QAction::triggered, this, &SendTools::SendFileClick);
     connect(mnuCommands, &QAction::triggered, commands, &CommandsWindow::ShowBeside);
+    connect(mnuHexCheck, &QAction::triggered, this, &SendTools::HexCheckClick);
     connect(&engine_.Repeat(), &RepeatSender::finished, this,
             [this] { mnuRepeat->setChecked(engine_.Repeat().Running()); });
     connect(&engine_.FileSend(), &FileSender::finished, this, &SendTools::OnFileFinished);
@@ -148,6 +152,7 @@ SendTools::SendTools(QMainWindow* window, QMenuBar* menus, QAction* before, Send
 
     askRepeat = [this](const RepeatChoice& last) { return AskRepeat(last); };
     askFile = [this](const FilePacing& last) { return AskFile(last); };
+    askHexCheck = [this](const HexLineCheck& current) { return AskHexCheck(current); };
 }
 
 SendTools::~SendTools() = default;
@@ -166,6 +171,7 @@ void SendTools::Load() {
         ->setChecked(true);
     const QJsonValue sendOnEnter = store_.LoadValue(kSendOnEnterKey);
     mnuSendOnEnter->setChecked(sendOnEnter.isBool() && sendOnEnter.toBool());
+    box_.SetHexCheck(HexLineCheck::FromJson(store_.LoadValue(kHexCheckKey)));
     for (QLineEdit* field : {box_.edSend, box_.edSendHex}) {
         QStringList items;
         for (const QJsonValue& v : store_.LoadValue(HistoryKey(field)).toArray()) {
@@ -235,6 +241,7 @@ void SendTools::Retranslate() {
     mnuEnterSends->setTitle(t.strEnterSends[i]);
     mnuSendOnEnter->setText(t.strSendOnEnter[i]);
     mnuCommands->setText(t.strCommands[i]);
+    mnuHexCheck->setText(t.strHexCheck[i]);
     commands->Retranslate();
     ApplyLanguageFont(mnuSend, i);
 }
@@ -309,6 +316,26 @@ SendTools::RepeatChoice SendTools::AskRepeat(const RepeatChoice& last) {
     choice.intervalMs = interval->value();
     choice.count = times->isChecked() ? count->value() : 0;
     return choice;
+}
+
+// ---- block check ------------------------------------------------------------------------
+
+void SendTools::HexCheckClick() {
+    const std::optional<HexLineCheck> choice = askHexCheck(box_.HexCheck());
+    if (choice) {
+        box_.SetHexCheck(*choice);
+        store_.SaveValue(kHexCheckKey, choice->ToJson());
+    }
+}
+
+std::optional<HexLineCheck> SendTools::AskHexCheck(const HexLineCheck& current) {
+    // The dialog shows the hex line as it stands with its check; one that cannot be read
+    // shows nothing.
+    HexCheckDialog dialog(window_, current, ParseHexLine(box_.edSendHex->text()).bytes, Lang());
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.Choice();
 }
 
 // ---- file -------------------------------------------------------------------------------

@@ -5,9 +5,11 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "app/settings_store.h"
 #include "session/file_sender.h"
+#include "views/hex_line_check.h"
 #include "views/send_history.h"
 
 class QAction;
@@ -62,11 +64,14 @@ class SendTools : public QObject {
     std::function<RepeatChoice(const RepeatChoice& last)> askRepeat;
     // Handed the pacing chosen last, which the dialog starts from.
     std::function<FileChoice(const FilePacing& last)> askFile;
+    // Handed the check chosen now; nothing when cancelled.
+    std::function<std::optional<HexLineCheck>(const HexLineCheck& current)> askHexCheck;
 
     QMenu* mnuSend = nullptr;
     QAction* mnuRepeat = nullptr;  // checked while a repeat runs
     QAction* mnuSendFile = nullptr;
     QAction* mnuCommands = nullptr;
+    QAction* mnuHexCheck = nullptr;  // the block check appended to hex lines
     // Beside the main window once chosen; its keys work from the start.
     CommandsWindow* commands = nullptr;
     QMenu* mnuEnterSends = nullptr;
@@ -83,6 +88,8 @@ class SendTools : public QObject {
   private:
     void Load();
     void RepeatClick();
+    void HexCheckClick();
+    std::optional<HexLineCheck> AskHexCheck(const HexLineCheck& current);
     void SendFileClick();
     void OnFileFinished(int error);
     void UpdateProgress();

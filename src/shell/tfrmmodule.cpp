@@ -51,6 +51,7 @@ void TfrmModule::Build() {
     connect(logControl_, &LogControl::checked, mnuLogToFile, &QAction::setChecked);
     connect(logControl_, &LogControl::failed, this, &TfrmModule::ShowLogFault);
     connect(&Session, &SessionEngine::logFailed, logControl_, &LogControl::WriteFailed);
+    connect(sendBox, &SendBox::checkAppended, linePanel, &LinePanel::ShowAppended);
     sendTools = new SendTools(this, mnuMain, mnuLanguage->menuAction(), *sendBox, Session, store_,
                               [this] { return LanguageIndex; });
     FormCreate();
