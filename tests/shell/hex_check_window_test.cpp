@@ -26,6 +26,18 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<unsigned char>;
 using pv::HexLineCheck;
 
+// CRC-16/MODBUS the plain way, bit by bit, as a device's firmware may compute it.
+uint16_t ModbusCrc(const unsigned char* data, size_t length) {
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        }
+    }
+    return crc;
+}
+
 class HexCheckWindow : public pvtest::OpenWindow {
   protected:
     // Picks `check` in `order` (its usual one when none is given), as the dialog does.
@@ -40,6 +52,30 @@ class HexCheckWindow : public pvtest::OpenWindow {
         QTest::mouseClick(w->btnSendHex, Qt::LeftButton);
     }
 };
+
+// A Modbus RTU request built in the window reaches a far end that checks its CRC on its own;
+// the field stays as typed and the status bar says what was appended.
+TEST_F(HexCheckWindow, AModbusRequestArrivesWithItsCrcLowByteFirst) {
+    EXPECT_TRUE(w->linePanel->checkLabel->isHidden());
+    Pick(w.get(), "crc16-modbus");
+    SendHex("01 03 00 00 00 0A");
+    const Bytes got = pty.ReadExactly(8);
+    ASSERT_EQ(got.size(), 8u);
+    const uint16_t crc = ModbusCrc(got.data(), 6);
+    EXPECT_EQ(got[6], crc & 0xFF);
+    EXPECT_EQ(got[7], crc >> 8);
+    EXPECT_EQ(got, (Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD}));
+    EXPECT_EQ(w->edSendHex->text(), "01 03 00 00 00 0A");
+    EXPECT_TRUE(w->linePanel->checkLabel->isVisible());
+    EXPECT_EQ(w->linePanel->checkLabel->text(), "+ C5 CD");
+
+    // None again: nothing is appended, and the bar no longer shows a check.
+    Pick(w.get(), nullptr);
+    EXPECT_TRUE(w->linePanel->checkLabel->isHidden());
+    SendHex("01 03");
+    EXPECT_EQ(pty.ReadExactly(2), (Bytes{0x01, 0x03}));
+    EXPECT_TRUE(pty.ReadAvailable(50ms).empty());
+}
 
 // Every way a hex line goes out gets the check, in the order chosen; a text frame and a text
 // command never do.
