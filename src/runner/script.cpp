@@ -4,6 +4,7 @@
 
 #include "script_text.h"
 #include "step_reader.h"
+#include "views/hex_line_check.h"
 #include "views/hex_text.h"
 #include "views/send_composer.h"
 #include "views/text_decoder.h"
@@ -97,6 +98,60 @@ void SortByLine(std::vector<ScriptError>& errors) {
                      [](const ScriptError& a, const ScriptError& b) { return a.line < b.line; });
 }
 
+// The known checks' names, for a message.
+QString CheckNames() {
+    QStringList names;
+    for (const BlockCheck& c : BlockChecks()) {
+        names << QString::fromLatin1(c.name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// "HEX... [check NAME [le|be]]": the hex bytes, then the named check of them in the order
+// given or the check's usual one.
+QByteArray ReadSendHex(LineReader& reader) {
+    const QByteArray rest = Trimmed(BeforeComment(reader.Rest()));
+    qsizetype at = -1;
+    for (qsizetype from = 0; (at = rest.indexOf("check", from)) >= 0; from = at + 1) {
+        const qsizetype end = at + 5;
+        if ((at == 0 || IsBlank(rest[at - 1])) && (end == rest.size() || IsBlank(rest[end]))) {
+            break;
+        }
+    }
+    LineReader hex(at < 0 ? rest : Trimmed(rest.left(at)));
+    const QByteArray bytes = hex.Hex(nullptr);
+    if (hex.Failed()) {
+        reader.Fail(hex.Error());
+        return {};
+    }
+    if (at < 0) {
+        return bytes;
+    }
+    const QList<QByteArray> words = Trimmed(rest.mid(at + 5)).simplified().split(' ');
+    const QByteArray name = words.value(0);
+    if (name.isEmpty()) {
+        reader.Fail(QStringLiteral("check needs a name (known: %1)").arg(CheckNames()));
+        return {};
+    }
+    const BlockCheck* check = FindBlockCheck(std::string_view(name.constData(), name.size()));
+    if (!check) {
+        reader.Fail(QStringLiteral("unknown check %1 (known: %2)").arg(Quoted(name), CheckNames()));
+        return {};
+    }
+    ByteOrder order = check->usualOrder;
+    if (words.size() > 1 &&
+        !ParseByteOrder(std::string_view(words[1].constData(), words[1].size()), &order)) {
+        reader.Fail(QStringLiteral("unknown byte order %1 (known: le, be)").arg(Quoted(words[1])));
+        return {};
+    }
+    if (words.size() > 2) {
+        reader.Fail(
+            QStringLiteral("unexpected %1 after the check").arg(Quoted(words.mid(2).join(' '))));
+        return {};
+    }
+    return bytes + HexLineCheck{check, order}.For(bytes);
+}
+
 // Reads the words after `keyword` into `step`, or into `framing` for a frame line; false for a
 // line that is no step (a frame line, or one the reader failed on: see its Error()).
 // `repeatOpen` tells whether an end has a repeat to close.
@@ -111,7 +166,7 @@ bool ReadStep(const QByteArray& keyword, LineReader& reader, Framing* framing, b
         step->bytes = BuildSendFrame(reader.Text(nullptr), framing->options);
     } else if (keyword == "sendhex") {
         step->kind = Step::Kind::SendHex;
-        step->bytes = reader.Hex(nullptr);
+        step->bytes = ReadSendHex(reader);
     } else if (keyword == "expect") {
         const QByteArray& rest = reader.Rest();
         const auto wordIs = [&](const char* w) {

@@ -252,6 +252,31 @@ TEST(ScriptTest, LongTextsAreQuotedShort) {
         QStringLiteral("bad number '") + QString(80, u'x') + QStringLiteral("...' for wait")));
 }
 
+// A block check follows the hex bytes, in the order written or the check's usual one.
+TEST(ScriptTest, SendHexAppendsTheCheckNamed) {
+    struct Case {
+        const char* step;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"sendhex 01 03 00 00 00 0A check crc16-modbus", QByteArray::fromHex("01030000000AC5CD")},
+        {"sendhex 01 03 00 00 00 0A check crc16-modbus be # high byte first",
+         QByteArray::fromHex("01030000000ACDC5")},
+        {"sendhex 31 32 33 34 35 36 37 38 39 check CRC32",
+         QByteArray::fromHex("3132333435363738392639F4CB")},
+        {"sendhex 31 32 33 34 35 36 37 38 39   check   crc16-ccitt-false  le",
+         QByteArray::fromHex("313233343536373839B129")},
+        {"sendhex 01,02 check sum8", QByteArray::fromHex("010203")},
+    };
+    for (const Case& c : cases) {
+        const Script s = ReadScript(c.step);
+        ASSERT_TRUE(s.errors.empty()) << c.step << ": " << s.errors[0].message.toStdString();
+        ASSERT_EQ(s.steps.size(), 1u);
+        EXPECT_EQ(s.steps[0].kind, Step::Kind::SendHex);
+        EXPECT_EQ(s.steps[0].bytes.toHex(), c.bytes.toHex()) << c.step;
+    }
+}
+
 TEST(ScriptTest, ErrorsNameTheirLine) {
     struct Case {
         const char* script;
@@ -263,6 +288,12 @@ TEST(ScriptTest, ErrorsNameTheirLine) {
         {"sendhex 41 4\n", 1, "bad hex line: '4' at position 4"},
         {"\n\nexpect hex zz\n", 3, "bad hex line: 'z' at position 1"},
         {"sendhex\n", 1, "missing hex bytes"},
+        {"sendhex check crc8\n", 1, "missing hex bytes"},
+        {"sendhex 01 check\n", 1, "check needs a name (known: crc16-modbus, crc16-ccitt-false"},
+        {"wait 1\nsendhex 01 check crc16\n", 2, "unknown check 'crc16' (known: crc16-modbus"},
+        {"sendhex 01 check crc32 little\n", 1, "unknown byte order 'little' (known: le, be)"},
+        {"sendhex 01 check crc32 le now\n", 1, "unexpected 'now' after the check"},
+        {"sendhex 01 0 check crc8\n", 1, "bad hex line: '0' at position 4"},
         {"wait x\n", 1, "bad number 'x' for wait"},
         {"wait -1\n", 1, "bad number '-1'"},
         {"wait 2147483648\n", 1, "bad number"},
