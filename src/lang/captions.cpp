@@ -342,7 +342,7 @@ LanguageTextTable Build() {
     t.strHexCheckPreview = Texts(u"The hex line now goes out as: %1", u"当前十六进制行将发送为：%1",
                                  u"目前的十六進位行將發送為：%1");
     t.strHexCheckNote = Texts(
-        u"The check is appended as raw bytes to every hex line sent: Send (Hex), the hex "
+        u"The check is appended as raw bytes to every hex line sent: Send(HEX), the hex "
         u"commands of the command list and Repeat. The hex field stays as typed.",
         u"校验码以原始字节附加在每个发送的十六进制行之后：发送(HEX)、命令列表中的十六进制命令"
         u"以及重复发送。十六进制栏中的内容保持不变。",
