@@ -1,11 +1,14 @@
-// The hex line a user types and the frame built from the send text: any text, any options.
+// The hex line a user types, with a block check appended, and the frame built from the send
+// text: any text, any options, any check.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "fuzz_check.h"
+#include "views/hex_line_check.h"
 #include "views/send_composer.h"
 
 namespace {
@@ -78,7 +81,8 @@ void CheckFrame(const QByteArray& text, const pv::SendOptions& options) {
     }
 }
 
-void CheckHexLine(const QByteArray& bytes) {
+// The bytes' hex echo reads back as those bytes; gives what it read.
+QByteArray CheckHexLine(const QByteArray& bytes) {
     const QString echo = pv::FormatHexLine(bytes);
     Check(echo.size() == bytes.size() * 3);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -89,6 +93,7 @@ void CheckHexLine(const QByteArray& bytes) {
     }
     const pv::HexLineResult parsed = pv::ParseHexLine(echo);
     Check(parsed.ok && parsed.bytes == bytes);
+    return parsed.bytes;
 }
 
 bool IsBlank(char16_t u) {
@@ -157,10 +162,38 @@ void CheckParse(const QString& line) {
     }
 }
 
+// The check appended to a line that was read: its width in either order, the one order the
+// other reversed, right by the table's own test, and wrong once the line's first byte changes.
+void CheckAppended(const QByteArray& line, const pv::BlockCheck& check) {
+    for (const pv::ByteOrder order : {pv::ByteOrder::LittleFirst, pv::ByteOrder::BigFirst}) {
+        const QByteArray appended = pv::HexLineCheck{&check, order}.For(line);
+        if (line.isEmpty()) {
+            Check(appended.isEmpty());
+            continue;
+        }
+        Check(appended.size() == check.Bytes());
+        const QByteArray other = pv::HexLineCheck{&check, order == pv::ByteOrder::LittleFirst
+                                                              ? pv::ByteOrder::BigFirst
+                                                              : pv::ByteOrder::LittleFirst}
+                                     .For(line);
+        Check(std::equal(appended.begin(), appended.end(), other.rbegin(), other.rend()));
+        QByteArray sent = line + appended;
+        const auto ends = [&] {
+            return check.EndsRight(reinterpret_cast<const uint8_t*>(sent.constData()),
+                                   static_cast<size_t>(sent.size()), order);
+        };
+        Check(ends());
+        sent[0] = static_cast<char>(sent[0] ^ 0x01);
+        Check(!ends());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
+    const pv::BlockCheck& check =
+        pv::BlockChecks()[in.ConsumeIntegralInRange<size_t>(0, pv::BlockChecks().size() - 1)];
     pv::SendOptions options;
     options.soh = in.ConsumeBool();
     options.bcc = in.ConsumeBool();
@@ -173,9 +206,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(rest.data()),
                           static_cast<qsizetype>(rest.size()));
     CheckFrame(text, options);
-    CheckHexLine(text);
+    CheckAppended(CheckHexLine(text), check);
     // The same bytes as a typed line: once as Latin-1 characters, once as UTF-16 units.
     CheckParse(QString::fromLatin1(text));
     CheckParse(Utf16(rest));
+    const pv::HexLineResult line = pv::ParseHexLine(QString::fromLatin1(text));
+    if (line.ok) {
+        CheckAppended(line.bytes, check);
+    }
     return 0;
 }
