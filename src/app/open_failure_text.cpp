@@ -20,6 +20,32 @@ QString Seconds(long ms) {
     return text;
 }
 
+// What a device server was asked for, as the failure's sentence names it.
+QString RemoteText(const OpenFailure& f, int languageIndex) {
+    using Remote = OpenFailure::Remote;
+    const LanguageTextTable& t = LanguageTexts();
+    const QString value = Local(f.remoteValue);
+    switch (f.remote) {
+        case Remote::Binary:
+            return t.strRemoteBinary[languageIndex];
+        case Remote::Rate:
+            return t.strRemoteRate[languageIndex].arg(value);
+        case Remote::DataBits:
+            return t.strRemoteDataBits[languageIndex].arg(value);
+        case Remote::Parity:
+            return t.strRemoteParity[languageIndex].arg(value);
+        case Remote::StopBits:
+            return t.strRemoteStopBits[languageIndex].arg(value);
+        case Remote::Flow:
+            return t.strRemoteFlow[languageIndex].arg(
+                value.isEmpty() ? DialogTitle(t.strFlowNone[languageIndex]) : value);
+        case Remote::None:
+        case Remote::ComPort:
+            break;
+    }
+    return t.strRemoteComPort[languageIndex];
+}
+
 }  // namespace
 
 QString LineSettingsFaultText(const LineSettingsFault& fault, int languageIndex) {
@@ -131,6 +157,19 @@ QString OpenFailureText(const OpenFailure& f, int languageIndex) {
         case Kind::NetworkDown:
             reason = text(t.strReasonNetworkDown).arg(address);
             hint = text(t.strHintNetwork);
+            break;
+        case Kind::ServerRefused:
+            reason = text(t.strReasonServerRefused).arg(target, RemoteText(f, languageIndex));
+            hint = text(t.strHintServer);
+            break;
+        case Kind::ServerNoAnswer:
+            reason = text(t.strReasonServerSilent)
+                         .arg(target, RemoteText(f, languageIndex), Seconds(f.waitedMs));
+            hint = text(t.strHintServer);
+            break;
+        case Kind::ServerClosed:
+            reason = text(t.strReasonServerClosed).arg(target);
+            hint = text(t.strHintServer);
             break;
         case Kind::System:
             reason = text(t.strReasonSystem)

@@ -147,6 +147,28 @@ LanguageTextTable Build() {
                              u"请检查网线和本机的网络设置。", u"請檢查網路線和本機的網路設定。");
     t.strReasonSystem = Texts(u"%1 could not be opened. The system reported: %2",
                               u"无法打开 %1。系统报告：%2", u"無法開啟 %1。系統回報：%2");
+    t.strReasonServerRefused = Texts(u"The device server at %1 refused %2.",
+                                     u"设备服务器 %1 拒绝了%2。", u"裝置伺服器 %1 拒絕了%2。");
+    t.strReasonServerSilent =
+        Texts(u"The device server at %1 did not answer the request for %2 within %3 seconds.",
+              u"设备服务器 %1 在 %3 秒内没有回应请求：%2。",
+              u"裝置伺服器 %1 在 %3 秒內沒有回應請求：%2。");
+    t.strReasonServerClosed = Texts(
+        u"The device server at %1 closed the connection while the port was being set up.",
+        u"设备服务器 %1 在设置端口时关闭了连接。", u"裝置伺服器 %1 在設定連接埠時關閉了連線。");
+    t.strHintServer = Texts(
+        u"Check that the server offers RFC 2217 on this port and that its serial port allows "
+        u"these settings.",
+        u"请确认服务器在此端口上提供 RFC 2217，并且其串口支持这些设置。",
+        u"請確認伺服器在此連接埠上提供 RFC 2217，並且其序列埠支援這些設定。");
+    t.strRemoteBinary = Texts(u"binary transmission", u"二进制传输", u"二進位傳輸");
+    t.strRemoteComPort = Texts(u"serial port control (RFC 2217)", u"串口控制（RFC 2217）",
+                               u"序列埠控制（RFC 2217）");
+    t.strRemoteRate = Texts(u"the line speed %1", u"波特率 %1", u"鮑率 %1");
+    t.strRemoteDataBits = Texts(u"%1 data bits", u"数据位 %1", u"資料位元 %1");
+    t.strRemoteParity = Texts(u"parity %1", u"校验位 %1", u"同位檢查 %1");
+    t.strRemoteStopBits = Texts(u"%1 stop bits", u"停止位 %1", u"停止位元 %1");
+    t.strRemoteFlow = Texts(u"flow control %1", u"流控制 %1", u"流量控制 %1");
     t.strNewWindow = Texts(u"&New window", u"新建窗口(&N)", u"開新視窗(&N)");
     t.strLogToFile = Texts(u"&Log to file...", u"记录到文件(&L)...", u"記錄到檔案(&L)...");
     t.strLogDialogTitle = Texts(u"Log to file", u"记录到文件", u"記錄到檔案");
@@ -197,6 +219,11 @@ LanguageTextTable Build() {
     t.strLightsClosed =
         Texts(u"The input lines of a serial port show here while it is open.",
               u"串口打开后，这里显示它的输入线状态。", u"序列埠開啟後，這裡會顯示它的輸入線狀態。");
+    t.strNotConfirmed = Texts(
+        u"The device server did not confirm this when the port was opened: it may not reach "
+        u"the device.",
+        u"打开端口时设备服务器没有确认此项：它可能不会传到设备。",
+        u"開啟連接埠時裝置伺服器沒有確認此項：它可能不會傳到裝置。");
     t.strViewMenu = Texts(u"&View", u"视图(&V)", u"檢視(&V)");
     t.strTextEncoding = Texts(u"Text &encoding", u"文本编码(&E)", u"文字編碼(&E)");
     t.strEncodingBytes =

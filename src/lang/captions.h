@@ -70,6 +70,18 @@ struct LanguageTextTable {
     LanguageText strReasonNetworkDown;      // %1 address
     LanguageText strHintNetwork;
     LanguageText strReasonSystem;  // %1 device path or address:port, %2 system's words
+    // A serial port on a device server. %1 address:port, %2 one of the strRemote* below.
+    LanguageText strReasonServerRefused;
+    LanguageText strReasonServerSilent;  // %3 seconds
+    LanguageText strReasonServerClosed;  // %1 only
+    LanguageText strHintServer;
+    LanguageText strRemoteBinary;
+    LanguageText strRemoteComPort;
+    LanguageText strRemoteRate;      // %1 the rate
+    LanguageText strRemoteDataBits;  // %1 the data bits
+    LanguageText strRemoteParity;    // %1 the parity letter as typed
+    LanguageText strRemoteStopBits;  // %1 the stop bits
+    LanguageText strRemoteFlow;      // %1 RTS/CTS, XON/XOFF or the name of no flow control
     // Logging to a file: the File menu item, its save dialog and the boxes when it fails.
     LanguageText strNewWindow;  // the File menu's item that opens a further window
     LanguageText strLogToFile;
@@ -102,6 +114,7 @@ struct LanguageTextTable {
     LanguageText strCountersTip;
     LanguageText strLinkLost;      // %1 the link
     LanguageText strLightsClosed;  // the input lines' lights while no link is open
+    LanguageText strNotConfirmed;  // an item of the Port menu a device server did not confirm
     // The View menu.
     LanguageText strViewMenu;
     LanguageText strTextEncoding;

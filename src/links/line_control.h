@@ -6,6 +6,9 @@
 
 namespace pv {
 
+// The items of line control a user asks for, as bits.
+enum LineItem { kItemDtr = 1, kItemRts = 2, kItemBreak = 4, kItemFlow = 8 };
+
 // The face of a link that carries line control: modem lines, DTR and RTS, the break, and
 // flow control. A link offers it through Link::Lines(); the engine and the Port menu ask for
 // it there and never for a link's class.
@@ -27,6 +30,9 @@ class LineControl {
     virtual int WaitLineChange() = 0;
     // Ends a WaitLineChange under way on `waiter`, or the next one it starts soon after.
     virtual void WakeLineWait(pthread_t waiter) = 0;
+    // The items (LineItem bits) the far end did not confirm when the link opened: a request for
+    // them may go nowhere.
+    virtual int Unconfirmed() const { return 0; }
 };
 
 }  // namespace pv

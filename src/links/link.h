@@ -31,12 +31,22 @@ class Link {
     // Starts opening the link's target without waiting on the network. A serial port is
     // opened or refused at once; a connect may stay Pending. An open link is closed first.
     virtual OpenStep StartOpen() = 0;
-    // A Pending open whose descriptor turned writable: ends it either way.
+    // A Pending open whose descriptor turned ready, or whose recheck time came: ends it, or
+    // stays Pending while there is more to wait for.
     virtual OpenStep FinishOpen() { return OpenStep::Failed; }
     // A Pending open that ran out of time: fails it and releases the descriptor.
     virtual void GiveUpOpen() {}
-    // How long a Pending open may take.
+    // How long a Pending open may take, from the start or from the last change of what it waits
+    // on.
     virtual std::chrono::milliseconds OpenBound() const { return std::chrono::milliseconds(0); }
+    // What a Pending open waits on: its descriptor turning writable (a connect), or readable
+    // (the far end's answers once connected).
+    virtual bool PendingOnRead() const { return false; }
+    // How soon FinishOpen must run again even if the descriptor stays quiet (an answer that
+    // may never come); zero for no such time.
+    virtual std::chrono::milliseconds PendingRecheck() const {
+        return std::chrono::milliseconds(0);
+    }
 
     virtual bool IsOpen() const = 0;
     // Why the last open failed; kind None after a successful one.
@@ -50,6 +60,9 @@ class Link {
     // Never waits: copies what has already arrived into `buffer` (which holds
     // kPollBufferSize bytes) and returns how many bytes that was; 0 means nothing to show.
     virtual size_t Poll(uint8_t* buffer) = 0;
+    // True while bytes already taken from the descriptor wait for further polls: the descriptor
+    // alone would not say that more is there.
+    virtual bool HasBuffered() const { return false; }
     // The descriptor that turns readable when a poll has something to take (or the line
     // has failed); while an open is Pending, the one that turns writable when it ends; -1
     // while closed.

@@ -1,6 +1,7 @@
 #include "link_factory.h"
 
 #include "net_link.h"
+#include "rfc2217_link.h"
 #include "serial_link.h"
 
 namespace pv {
@@ -24,7 +25,11 @@ std::unique_ptr<Link> Make(const T& target) {
 std::unique_ptr<Link> MakeLink(const LinkTarget& target) {
     // One line per kind of link.
     return std::visit(Overloaded{
-                          [](const SerialTarget& t) { return Make<SerialLink>(t); },
+                          [](const SerialTarget& t) {
+                              // A port on a device server is named, and opened, as a serial one.
+                              return IsRemotePortName(t.portName) ? Make<Rfc2217Link>(t)
+                                                                  : Make<SerialLink>(t);
+                          },
                           [](const NetTarget& t) { return Make<NetLink>(t); },
                       },
                       target);

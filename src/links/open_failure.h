@@ -26,7 +26,13 @@ struct OpenFailure {
         HostUnreachable,  // no route to the host `address`
         NetworkDown,      // the network is down or has no route towards `address`
         System,           // anything else; `error` holds the system's error number
+        // A serial port on a device server at `address`:`port`:
+        ServerRefused,   // the server refused `remote` (`remoteValue` as typed)
+        ServerNoAnswer,  // the server did not answer the request for `remote` in `waitedMs`
+        ServerClosed,    // the server closed the connection while the port was set up
     };
+    // What a device server was asked for.
+    enum class Remote { None, Binary, ComPort, Rate, DataBits, Parity, StopBits, Flow };
 
     Kind kind = Kind::None;
     int error = 0;  // the errno behind it, 0 when none applies
@@ -44,6 +50,8 @@ struct OpenFailure {
     uint16_t port = 0;
     std::string portText;  // BadPort: the port as typed
     long waitedMs = 0;     // NoAnswer: how long the connect was given
+    Remote remote = Remote::None;
+    std::string remoteValue;
 };
 
 }  // namespace pv

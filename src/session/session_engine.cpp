@@ -27,6 +27,9 @@ SessionEngine::SessionEngine(QObject* parent)
     connectBound_ = new QTimer(this);
     connectBound_->setSingleShot(true);
     connect(connectBound_, &QTimer::timeout, this, &SessionEngine::OnConnectTimeout);
+    openRecheck_ = new QTimer(this);
+    openRecheck_->setSingleShot(true);
+    connect(openRecheck_, &QTimer::timeout, this, &SessionEngine::OnConnectReady);
 
     connect(&log_, &SessionLog::writeFailed, this, &SessionEngine::logFailed);
 
@@ -75,16 +78,40 @@ void SessionEngine::StartAttempt() {
         EndOpen(step);
         return;
     }
-    // The connect goes on while the event loop runs: the socket turns writable when it ends.
-    connectNotifier_ = new QSocketNotifier(link.Fd(), QSocketNotifier::Write, this);
-    connect(connectNotifier_, &QSocketNotifier::activated, this, &SessionEngine::OnConnectReady);
-    connectBound_->start(link.OpenBound());
+    WatchPendingOpen();
+}
+
+void SessionEngine::WatchPendingOpen() {
+    // The open goes on while the event loop runs: the socket turns writable when a connect
+    // ends, readable when the far end answers; an answer that never comes is seen to by the
+    // recheck.
+    Link& link = *link_;
+    const auto type = link.PendingOnRead() ? QSocketNotifier::Read : QSocketNotifier::Write;
+    if (!connectNotifier_ || connectNotifier_->type() != type) {
+        if (connectNotifier_) {
+            connectNotifier_->setEnabled(false);
+            connectNotifier_->deleteLater();  // may be inside its own signal
+        }
+        connectNotifier_ = new QSocketNotifier(link.Fd(), type, this);
+        connect(connectNotifier_, &QSocketNotifier::activated, this,
+                &SessionEngine::OnConnectReady);
+        // Each stage of the open has its own bound.
+        connectBound_->start(link.OpenBound());
+    }
+    const auto recheck = link.PendingRecheck();
+    if (recheck.count() > 0) {
+        openRecheck_->start(recheck);
+    } else {
+        openRecheck_->stop();
+    }
 }
 
 void SessionEngine::OnConnectReady() {
     const OpenStep step = link_->FinishOpen();
     if (step != OpenStep::Pending) {
         EndOpen(step);
+    } else {
+        WatchPendingOpen();
     }
 }
 
@@ -95,6 +122,7 @@ void SessionEngine::OnConnectTimeout() {
 
 void SessionEngine::StopConnect() {
     connectBound_->stop();
+    openRecheck_->stop();
     if (connectNotifier_) {
         connectNotifier_->setEnabled(false);
         connectNotifier_->deleteLater();  // may be inside its own signal
@@ -308,6 +336,10 @@ void SessionEngine::Tick() {
         // Deleting a line is bookkeeping now, done once per poll rather than per line. No
         // events run in here: the loop this returns to serves every engine of the thread.
         recv_.Trim();
+        if (link_ && link_->HasBuffered()) {
+            // More is waiting outside the descriptor: the gate ticks on its clock once more.
+            gate_->Start(link_->Fd());
+        }
     } else if (open_ && link_ && link_->HungUp()) {
         if (autoReconnect_) {
             LoseLink();

@@ -119,6 +119,7 @@ class SessionEngine : public QObject {
 
   private:
     void EndOpen(OpenStep step);
+    void WatchPendingOpen();
     void OnConnectReady();
     void OnConnectTimeout();
     void StopConnect();
@@ -142,6 +143,7 @@ class SessionEngine : public QObject {
     PollGate* gate_ = nullptr;
     QSocketNotifier* connectNotifier_ = nullptr;
     QTimer* connectBound_ = nullptr;
+    QTimer* openRecheck_ = nullptr;
     ReceiveModel recv_;
     SessionLog log_;
     uint64_t bytesReceived_ = 0;

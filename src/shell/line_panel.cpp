@@ -287,10 +287,19 @@ void LinePanel::UpdateItems() {
     const LanguageTextTable& t = LanguageTexts();
     const bool lines = engine_.HasModemLines();
     const QString why = lines || !engine_.IsOpen() ? QString() : t.strNoModemLines[language_];
-    for (QAction* a : {dtr, rts, sendBreak}) {
-        a->setEnabled(lines);
-        a->setToolTip(why);
-        a->setStatusTip(why);
+    // A device server may keep some of the items to itself: those it did not confirm are grey.
+    const LineControl* control = engine_.IsOpen() ? engine_.Lines() : nullptr;
+    const int unconfirmed = control ? control->Unconfirmed() : 0;
+    const struct {
+        QAction* action;
+        int item;
+    } items[] = {{dtr, kItemDtr}, {rts, kItemRts}, {sendBreak, kItemBreak}};
+    for (const auto& i : items) {
+        const bool silent = lines && (unconfirmed & i.item);
+        const QString tip = silent ? t.strNotConfirmed[language_] : why;
+        i.action->setEnabled(lines && !silent);
+        i.action->setToolTip(tip);
+        i.action->setStatusTip(tip);
     }
     // Greyed lights say why, as the menu's items do.
     const QString dark = !engine_.IsOpen() ? t.strLightsClosed[language_]
@@ -301,9 +310,11 @@ void LinePanel::UpdateItems() {
     }
     // Flow control is the line control's, applied at the next open.
     const bool noLineControl = engine_.IsOpen() && !engine_.Lines();
-    flowMenu->setEnabled(!noLineControl);
-    flowMenu->menuAction()->setToolTip(t.strFlowAtOpen[language_]);
-    flowMenu->menuAction()->setStatusTip(noLineControl ? t.strFlowAtOpen[language_] : QString());
+    const bool flowSilent = (unconfirmed & kItemFlow) != 0;
+    flowMenu->setEnabled(!noLineControl && !flowSilent);
+    const QString flowTip = flowSilent ? t.strNotConfirmed[language_] : t.strFlowAtOpen[language_];
+    flowMenu->menuAction()->setToolTip(flowTip);
+    flowMenu->menuAction()->setStatusTip(noLineControl || flowSilent ? flowTip : QString());
 }
 
 void LinePanel::Retranslate(int index) {

@@ -172,6 +172,57 @@ TEST(OpenFailureText, OneReasonInEachLanguage) {
     EXPECT_EQ(pv::OpenFailureText(link.LastOpenFailure(), 1), "");
 }
 
+// A device server's failure names the server and what it was asked for, as typed.
+TEST(OpenFailureText, DeviceServerSaysWhatItRefused) {
+    using Kind = pv::OpenFailure::Kind;
+    using Remote = pv::OpenFailure::Remote;
+    const QString hint = QStringLiteral(
+        "\nCheck that the server offers RFC 2217 on this port and that its serial port allows "
+        "these settings.");
+    const struct {
+        Kind kind;
+        Remote remote;
+        const char* value;
+        QString expected;
+    } cases[] = {
+        {Kind::ServerRefused, Remote::Binary, "",
+         "The device server at 10.0.0.9:4001 refused binary transmission." + hint},
+        {Kind::ServerRefused, Remote::Rate, "250000",
+         "The device server at 10.0.0.9:4001 refused the line speed 250000." + hint},
+        {Kind::ServerRefused, Remote::StopBits, "1.5",
+         "The device server at 10.0.0.9:4001 refused 1.5 stop bits." + hint},
+        {Kind::ServerRefused, Remote::Flow, "",
+         "The device server at 10.0.0.9:4001 refused flow control None." + hint},
+        {Kind::ServerNoAnswer, Remote::ComPort, "",
+         "The device server at 10.0.0.9:4001 did not answer the request for serial port control "
+         "(RFC 2217) within 1 seconds." +
+             hint},
+        {Kind::ServerClosed, Remote::None, "",
+         "The device server at 10.0.0.9:4001 closed the connection while the port was being "
+         "set up." +
+             hint},
+    };
+    for (const auto& c : cases) {
+        pv::OpenFailure f;
+        f.kind = c.kind;
+        f.remote = c.remote;
+        f.remoteValue = c.value;
+        f.address = "10.0.0.9";
+        f.port = 4001;
+        f.waitedMs = 1000;
+        EXPECT_EQ(pv::OpenFailureText(f, 0), c.expected);
+        EXPECT_FALSE(pv::OpenFailureText(f, 1).contains(QLatin1Char('%')));
+    }
+    pv::OpenFailure parity;
+    parity.kind = Kind::ServerRefused;
+    parity.remote = Remote::Parity;
+    parity.remoteValue = "e";
+    parity.address = "10.0.0.9";
+    parity.port = 4001;
+    EXPECT_TRUE(pv::OpenFailureText(parity, 1).startsWith(
+        QString::fromUtf16(u"设备服务器 10.0.0.9:4001 拒绝了校验位 e。")));
+}
+
 // Failures a test cannot make for real here: another user's holder, no route, a bare errno.
 TEST(OpenFailureText, WhatTheSystemDidNotSayIsNotMadeUp) {
     using Kind = pv::OpenFailure::Kind;

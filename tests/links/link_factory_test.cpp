@@ -62,6 +62,11 @@ TEST(MakeLink, FailuresKeepTheirKindsReasons) {
         {pv::SerialTarget{pty.SlavePath(), "9600,x,8,1"}, OpenFailure::Kind::BadSettings},
         {pv::NetTarget{"999.1.1.1", "5003"}, OpenFailure::Kind::BadAddress},
         {pv::NetTarget{"127.0.0.1", "70000"}, OpenFailure::Kind::BadPort},
+        // A port on a device server is named as a serial port and read before any connect.
+        {pv::SerialTarget{"rfc2217://999.1.1.1:5003", "9600,n,8,1"}, OpenFailure::Kind::BadAddress},
+        {pv::SerialTarget{"RFC2217://127.0.0.1", "9600,n,8,1"}, OpenFailure::Kind::BadPort},
+        {pv::SerialTarget{"rfc2217://127.0.0.1:5003", "9600,n,9,1"},
+         OpenFailure::Kind::BadSettings},
     };
     for (const auto& c : cases) {
         const auto link = pv::MakeLink(c.target);
