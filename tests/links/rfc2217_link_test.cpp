@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
+#include <termios.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <vector>
 
 #include "links/link_factory.h"
 #include "links/modem_control.h"
+#include "support/pty_pair.h"
 #include "support/rfc2217_peer.h"
+#include "support/ser2net.h"
 
 namespace {
 
@@ -249,6 +253,40 @@ TEST(Rfc2217Link, UnknownOptionsEarlyDataAndHangUp) {
     EXPECT_EQ(OpenNow(*second), OpenStep::Failed);
     hangUp.get();
     EXPECT_EQ(second->LastOpenFailure().kind, OpenFailure::Kind::ServerClosed);
+}
+
+}  // namespace
+
+namespace {
+
+// ser2net in front of a pty: the speed typed reaches the line, and every byte value, CR and
+// CR LF among them, passes both ways unchanged. A pty keeps 8 bits and no parity whatever is
+// confirmed, so the speed is what can be read back.
+TEST(Rfc2217Ser2net, SpeedAndEveryByteBothWays) {
+    pvtest::PtyPair pty;
+    pvtest::Ser2net server(pty.SlavePath());
+    if (!server.Why().empty()) {
+        GTEST_SKIP() << server.Why();
+    }
+    const auto link = pv::MakeLink(pv::SerialTarget{server.PortName(), "115200,n,8,1"});
+    ASSERT_EQ(OpenNow(*link), OpenStep::Opened)
+        << static_cast<int>(link->LastOpenFailure().kind) << " "
+        << static_cast<int>(link->LastOpenFailure().remote);
+    EXPECT_EQ(pty.Speed(), static_cast<unsigned>(B115200));
+
+    Bytes all;
+    for (int b = 0; b < 256; ++b) {
+        all.push_back(static_cast<uint8_t>(b));
+    }
+    for (const char* text : {"\r", "\r\n", "a\rb", "\r\r\n\n"}) {
+        all.insert(all.end(), text, text + std::strlen(text));
+    }
+    all.insert(all.end(), {'\r', 0, 255, 255, '\r'});
+    EXPECT_EQ(link->Write(all.data(), all.size()), all.size());
+    EXPECT_EQ(pty.ReadExactly(all.size()), all);
+
+    pty.Write(all);
+    EXPECT_EQ(PollFor(*link, all.size()), all);
 }
 
 }  // namespace
