@@ -24,6 +24,8 @@
 #include "support/loopback_server.h"
 #include "support/pty_pair.h"
 #include "support/responder.h"
+#include "support/rfc2217_peer.h"
+#include "support/ser2net.h"
 
 extern char** environ;
 
@@ -511,6 +513,28 @@ TEST_F(RunTest, TcpResponderPassesAndAPeerThatClosesExitsThree) {
         ":5: wait 5000: ERROR: the link was lost: the peer closed the connection"));
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("1 passed, 0 failed\n")));
     EXPECT_EQ(TranscriptLines(Read("t.txt")).last(), QStringLiteral("-- link lost"));
+}
+
+// A port on a device server runs as a serial port does: through ser2net to the device, and a
+// setting the server refuses is a link that cannot be opened.
+TEST_F(RunTest, DeviceServerPortRunsLikeASerialPort) {
+    pvtest::Ser2net server(pty_.SlavePath());
+    if (!server.Why().empty()) {
+        GTEST_SKIP() << server.Why();
+    }
+    Responder device(pty_.MasterFd(), Device, [] {});
+    const QString script = WriteScript("frame cr\nsend PING\nexpect PONG within 2000\n");
+    const Outcome run = RunWith({server.PortName(), "57600,n,8,1", script.toStdString()});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("1 passed, 0 failed\n")));
+
+    pvtest::Rfc2217Peer::Script refusing;
+    refusing.parity = pvtest::Rfc2217Peer::Reply::Refuse;
+    pvtest::Rfc2217Peer peer(refusing);
+    const Outcome refused = RunWith({peer.PortName(), "9600,e,8,1", script.toStdString()});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("refused parity e")))
+        << refused.err.toStdString();
 }
 
 // SIGINT, SIGTERM and SIGHUP (a closed terminal) end the run with the transcript and the
