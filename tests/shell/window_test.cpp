@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "lang/captions.h"
+#include "links/modem_control.h"
 #include "links/serial_link.h"
 #include "shell/line_panel.h"
 #include "shell/recv_view.h"
@@ -35,6 +36,7 @@
 #include "shown.h"
 #include "support/modal_box.h"
 #include "support/pty_pair.h"
+#include "support/rfc2217_peer.h"
 #include "support/wait.h"
 #include "window_fixture.h"
 
@@ -205,6 +207,29 @@ TEST_F(Window, PortMenuAndStatusBarOnAPty) {
     p.autoReconnect->trigger();
     EXPECT_EQ(Stored().value(QStringLiteral("AutoReconnect")), QJsonValue(true));
     EXPECT_TRUE(w->Session.AutoReconnect());
+}
+
+// A device server's port is typed on the COM page; what the server did not confirm is greyed
+// and says why, and its modem state lights the bar.
+TEST_F(Window, DeviceServerPortGreysWhatItDidNotConfirm) {
+    pvtest::Rfc2217Peer::Script script;
+    script.rts = script.breakState = pvtest::Rfc2217Peer::Reply::Silent;
+    pvtest::Rfc2217Peer peer(script);
+    OpenOn(peer.PortName(), QStringLiteral("9600,n,8,1"));
+    QTest::mouseClick(w->btnOpen, Qt::LeftButton);
+    PV_TRY_VERIFY(w->OpenTag() == 1);
+    pv::LinePanel& p = *w->linePanel;
+    EXPECT_TRUE(p.dtr->isEnabled());
+    EXPECT_TRUE(p.dtr->isChecked());
+    for (QAction* a : {p.rts, p.sendBreak}) {
+        EXPECT_FALSE(a->isEnabled());
+        EXPECT_EQ(a->toolTip(), pv::LanguageTexts().strNotConfirmed[pv::kEnglish]);
+    }
+    peer.SendModemState(0x10);  // CTS
+    PV_TRY_VERIFY(p.lights[0]->isEnabled() && w->Session.ModemBits() & pv::modem::kCts);
+    p.dtr->trigger();
+    const std::vector<uint8_t> dtrOff{5, 9};
+    PV_TRY_VERIFY(!peer.Requests().empty() && peer.Requests().back() == dtrOff);
 }
 
 // Typed keys go out, Ctrl+C and Ctrl+A too: the text view's tip tells how to copy without
