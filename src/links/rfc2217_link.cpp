@@ -1,6 +1,7 @@
 #include "rfc2217_link.h"
 
 #include <strings.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -335,8 +336,7 @@ bool Rfc2217Link::ReadServer() {
 
 void Rfc2217Link::TakeAnswers() {
     if (!reply_.empty()) {
-        Send(reply_);
-        reply_.clear();
+        SendReplies();
     }
     int bits = bits_;
     if (client_.ModemState() >= 0) {
@@ -363,7 +363,34 @@ bool Rfc2217Link::Send(const std::vector<uint8_t>& bytes) {
         return false;
     }
     std::lock_guard<std::mutex> lock(sendMutex_);
-    return tcp_->Write(bytes.data(), bytes.size()) == bytes.size();
+    return FlushUnsent(true) && tcp_->Write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+void Rfc2217Link::SendReplies() {
+    // A server that asks and never reads the answers must not hold up the window: answers go
+    // without waiting, and past a bound whole ones are dropped, never a part of one.
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    if (unsent_.size() + reply_.size() <= kUnsentMax) {
+        unsent_.insert(unsent_.end(), reply_.begin(), reply_.end());
+    }
+    reply_.clear();
+    FlushUnsent(false);
+}
+
+bool Rfc2217Link::FlushUnsent(bool wait) {
+    if (unsent_.empty()) {
+        return true;
+    }
+    size_t went = 0;
+    if (wait) {
+        went = tcp_->Write(unsent_.data(), unsent_.size());
+    } else {
+        const ssize_t n =
+            ::send(tcp_->Fd(), unsent_.data(), unsent_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        went = n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    unsent_.erase(unsent_.begin(), unsent_.begin() + static_cast<ptrdiff_t>(went));
+    return unsent_.empty();
 }
 
 void Rfc2217Link::LinesChanged() {
@@ -381,6 +408,7 @@ void Rfc2217Link::Close() {
     data_.clear();
     dataAt_ = 0;
     reply_.clear();
+    unsent_.clear();
     LinesChanged();  // a wait on the lines ends with the link
 }
 
@@ -393,7 +421,10 @@ size_t Rfc2217Link::Write(const uint8_t* data, size_t length) {
     size_t went = 0;
     {
         std::lock_guard<std::mutex> lock(sendMutex_);
-        went = tcp_->Write(escaped.data(), escaped.size());
+        // Answers still waiting go first: the data must not split one.
+        if (FlushUnsent(true)) {
+            went = tcp_->Write(escaped.data(), escaped.size());
+        }
     }
     if (went == escaped.size()) {
         return length;

@@ -76,7 +76,13 @@ class Rfc2217Link : public Link, public LineControl {
     // replies it calls for; false when nothing was waiting.
     bool ReadServer();
     void TakeAnswers();
+    // Sends after any answers still waiting, waiting for the line as a write does.
     bool Send(const std::vector<uint8_t>& bytes);
+    // Sends the answers the server's bytes called for, without waiting.
+    void SendReplies();
+    // With sendMutex_ held: sends the answers still waiting, waiting for the line or not; true
+    // once none is left.
+    bool FlushUnsent(bool wait);
     void LinesChanged();
 
     SerialTarget target_;
@@ -92,6 +98,8 @@ class Rfc2217Link : public Link, public LineControl {
     std::vector<uint8_t> data_;  // read but not yet polled
     size_t dataAt_ = 0;
     std::vector<uint8_t> reply_;
+    std::vector<uint8_t> unsent_;  // answers the socket did not take at once
+    static constexpr size_t kUnsentMax = 4096;
     std::mutex sendMutex_;  // writers on other threads and replies must not interleave
     int unconfirmed_ = 0;
 

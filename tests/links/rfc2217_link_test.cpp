@@ -255,6 +255,24 @@ TEST(Rfc2217Link, UnknownOptionsEarlyDataAndHangUp) {
     EXPECT_EQ(second->LastOpenFailure().kind, OpenFailure::Kind::ServerClosed);
 }
 
+// A server that floods the client with requests and never reads the answers holds up
+// neither the polls nor the data that follows.
+TEST(Rfc2217Link, AServerThatNeverReadsItsAnswersStopsNothing) {
+    Rfc2217Peer peer({});
+    const auto link = LinkTo(peer, "9600,n,8,1");
+    ASSERT_EQ(OpenNow(*link), OpenStep::Opened);
+    peer.StopReading();
+    Bytes flood;
+    for (int i = 0; i < 8'000'000; ++i) {
+        flood.insert(flood.end(), {255, 253, 200});  // each asks for an answer
+    }
+    flood.push_back('z');
+    auto sending = std::async(std::launch::async, [&] { peer.SendRaw(flood); });
+    EXPECT_EQ(PollFor(*link, 1, std::chrono::seconds(60)), Bytes{'z'});
+    link->Close();  // a send still blocked ends
+    sending.get();
+}
+
 }  // namespace
 
 namespace {

@@ -57,8 +57,8 @@ void Rfc2217Peer::Run() {
         if (fd < 0) {
             return;
         }
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 20) != 1) {
+        pollfd p{fd, static_cast<short>(stopReading_ ? 0 : POLLIN), 0};
+        if (::poll(&p, 1, 20) != 1 || stopReading_) {
             continue;
         }
         uint8_t buffer[4096];

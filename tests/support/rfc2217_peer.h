@@ -44,6 +44,8 @@ class Rfc2217Peer {
     void SendModemState(uint8_t state);
     // Ends the connection to the client.
     void CloseClient();
+    // Reads nothing more from the client, as a server that never takes its answers.
+    void StopReading() { stopReading_ = true; }
 
     // Everything the client sent; its data bytes unescaped; its port control requests, each
     // as the command followed by its value.
@@ -66,6 +68,7 @@ class Rfc2217Peer {
     std::atomic<int> client_{-1};
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> stopReading_{false};
     std::thread thread_;
     mutable std::mutex mutex_;
     std::mutex writeMutex_;
