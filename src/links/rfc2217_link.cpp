@@ -199,7 +199,7 @@ void Rfc2217Link::GiveUpOpen() {
 
 OpenStep Rfc2217Link::Negotiate() {
     phase_ = Phase::Options;
-    setUpStarted_ = asked_ = Clock::now();
+    asked_ = Clock::now();
     if (!Send(client_.Start())) {
         return Fail(OpenFailure::Kind::ServerClosed);
     }

@@ -92,7 +92,6 @@ class Rfc2217Link : public Link, public LineControl {
     std::atomic<Phase> phase_{Phase::Closed};  // read by the thread that waits on the lines
     std::string address_;
     uint16_t port_ = 0;
-    std::chrono::steady_clock::time_point setUpStarted_;
     std::chrono::steady_clock::time_point asked_;  // when the current requests went
     OpenFailure failure_;
     std::vector<uint8_t> data_;  // read but not yet polled

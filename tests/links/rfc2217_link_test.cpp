@@ -129,33 +129,40 @@ TEST(Rfc2217Link, RefusalsFailTheOpen) {
 // A server that keeps quiet about the options or the framing fails the open after a second;
 // one that keeps quiet about line control opens, with those items unconfirmed.
 TEST(Rfc2217Link, SilenceFailsTheFramingAndGreysLineControl) {
-    {
+    using Field = Reply Rfc2217Peer::Script::*;
+    const struct {
+        std::vector<Field> silent;
+        Remote remote;  // None: the port opens
+        const char* value;
+        int unconfirmed;
+    } cases[] = {
+        {{&Rfc2217Peer::Script::comPort}, Remote::ComPort, "", 0},
+        {{&Rfc2217Peer::Script::rate}, Remote::Rate, "9600", 0},
+        {{&Rfc2217Peer::Script::dtr, &Rfc2217Peer::Script::breakState, &Rfc2217Peer::Script::flow},
+         Remote::None,
+         "",
+         pv::kItemDtr | pv::kItemBreak | pv::kItemFlow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.remote));
         Rfc2217Peer::Script script;
-        script.comPort = Reply::Silent;
+        for (const Field f : c.silent) {
+            script.*f = Reply::Silent;
+        }
         Rfc2217Peer peer(script);
         const auto link = LinkTo(peer, "9600,n,8,1");
-        EXPECT_EQ(OpenNow(*link), OpenStep::Failed);
-        EXPECT_EQ(link->LastOpenFailure().kind, OpenFailure::Kind::ServerNoAnswer);
-        EXPECT_EQ(link->LastOpenFailure().remote, Remote::ComPort);
-        EXPECT_EQ(link->LastOpenFailure().waitedMs, 1000);
-    }
-    {
-        Rfc2217Peer::Script script;
-        script.rate = Reply::Silent;
-        Rfc2217Peer peer(script);
-        const auto link = LinkTo(peer, "9600,n,8,1");
-        EXPECT_EQ(OpenNow(*link), OpenStep::Failed);
-        EXPECT_EQ(link->LastOpenFailure().kind, OpenFailure::Kind::ServerNoAnswer);
-        EXPECT_EQ(link->LastOpenFailure().remote, Remote::Rate);
-        EXPECT_EQ(link->LastOpenFailure().remoteValue, "9600");
-    }
-    {
-        Rfc2217Peer::Script script;
-        script.dtr = script.breakState = script.flow = Reply::Silent;
-        Rfc2217Peer peer(script);
-        const auto link = LinkTo(peer, "9600,n,8,1");
-        ASSERT_EQ(OpenNow(*link), OpenStep::Opened);
-        EXPECT_EQ(link->Lines()->Unconfirmed(), pv::kItemDtr | pv::kItemBreak | pv::kItemFlow);
+        const OpenStep step = OpenNow(*link);
+        if (c.remote == Remote::None) {
+            ASSERT_EQ(step, OpenStep::Opened);
+            EXPECT_EQ(link->Lines()->Unconfirmed(), c.unconfirmed);
+            continue;
+        }
+        EXPECT_EQ(step, OpenStep::Failed);
+        const OpenFailure& f = link->LastOpenFailure();
+        EXPECT_EQ(f.kind, OpenFailure::Kind::ServerNoAnswer);
+        EXPECT_EQ(f.remote, c.remote);
+        EXPECT_EQ(f.remoteValue, c.value);
+        EXPECT_EQ(f.waitedMs, 1000);
     }
 }
 
