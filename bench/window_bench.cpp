@@ -63,6 +63,7 @@
 #include "shell/tfrmmodule.h"
 #include "support/memory.h"
 #include "support/pty_pair.h"
+#include "support/ser2net.h"
 #include "view_meter.h"
 #include "windows_case.h"
 
@@ -97,6 +98,8 @@ struct BenchCase {
     int repeatMs = 0;
     // A case with a run of its own instead of a stream.
     int (*run)(int argc, char** argv) = nullptr;
+    // The pty is reached through ser2net on 127.0.0.1, as a device server's port.
+    bool deviceServer = false;
 };
 
 int RunHostPtyCase(int argc, char** argv);
@@ -118,6 +121,9 @@ const BenchCase kCases[] = {
     // Four windows of one program, each on a pty of its own at this rate.
     {"serial-4-windows", false, Stream::Text, 92160, false, false, nullptr, nullptr, 0,
      pvbench::RunFourWindowsCase},
+    // The binary stream through ser2net: every byte value, 255 escaped on the way.
+    {"rfc2217-92160", false, Stream::Binary, 92160, false, false, nullptr, nullptr, 0, nullptr,
+     true},
     // No window: the machine's own cost of the serial cases' wake-ups, to set beside them.
     {"host-pty-reader", false, Stream::Text, 0, false, false, nullptr, nullptr, 0, RunHostPtyCase},
 };
@@ -344,6 +350,13 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
     ::setenv("XDG_RUNTIME_DIR", configDir, 0);
 
     FarEnd far = MakeFarEnd(bc.tcp);
+    std::unique_ptr<pvtest::Ser2net> deviceServer;
+    if (bc.deviceServer) {
+        deviceServer = std::make_unique<pvtest::Ser2net>(far.pty->SlavePath());
+        if (!deviceServer->Why().empty()) {
+            Fail(deviceServer->Why().c_str());
+        }
+    }
     const std::vector<uint8_t> block = bc.stream == Stream::Binary      ? pvbench::BinaryBlock()
                                        : bc.stream == Stream::SlowLines ? pvbench::SlowLineBlock()
                                        : bc.encoding                    ? pvbench::Utf8TextBlock()
@@ -388,9 +401,14 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             TypeInto(w.edPort, QString::number(far.port));
         } else {
             ClickTab(w.pcPort, w.tsCom);
-            TypeInto(w.cmbPort->lineEdit(), QString::fromStdString(far.pty->SlavePath()));
+            TypeInto(w.cmbPort->lineEdit(),
+                     QString::fromStdString(deviceServer ? deviceServer->PortName()
+                                                         : far.pty->SlavePath()));
         }
         QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+        if (deviceServer) {
+            RunUntil([&] { return w.PortOpened() == 1; }, std::chrono::seconds(10));
+        }
         if (w.OpenTag() != 1 || w.PortOpened() != 1) {
             Fail("the window did not open the port");
         }
