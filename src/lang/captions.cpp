@@ -378,6 +378,22 @@ LanguageTextTable Build() {
     t.strHexCheckAppended =
         Texts(u"The block check appended to the last hex line sent",
               u"上次发送的十六进制行所附加的校验码", u"上次發送的十六進位行所附加的檢查碼");
+    t.strTimeline = Texts(u"Time&line...", u"时间线(&L)...", u"時間軸(&L)...");
+    t.strTimelineTime = Texts(u"Time", u"时间", u"時間");
+    t.strTimelineWindow = Texts(u"Window", u"窗口", u"視窗");
+    t.strTimelineDirection = Texts(u"Direction", u"方向", u"方向");
+    t.strTimelineLength = Texts(u"Length", u"长度", u"長度");
+    t.strTimelineBytes = Texts(u"Bytes", u"字节", u"位元組");
+    t.strTimelineAnswer = Texts(u"Answer time", u"应答时间", u"回應時間");
+    t.strTimelineText = Texts(u"Text", u"文本", u"文字");
+    t.strTimelineReceived = Texts(u"received", u"接收", u"接收");
+    t.strTimelineSent = Texts(u"sent", u"发送", u"發送");
+    t.strTimelineCopy = Texts(u"&Copy", u"复制(&C)", u"複製(&C)");
+    t.strTimelineClear = Texts(u"C&lear", u"清空(&L)", u"清除(&L)");
+    t.strTimelineSave = Texts(u"&Save as CSV...", u"另存为 CSV(&S)...", u"另存為 CSV(&S)...");
+    t.strTimelineCsvType = Texts(u"CSV files", u"CSV 文件", u"CSV 檔案");
+    t.strTimelineWriteError = Texts(u"The timeline cannot be saved to %1.",
+                                    u"无法将时间线保存到 %1。", u"無法將時間軸儲存到 %1。");
     return t;
 }
 

@@ -207,6 +207,22 @@ struct LanguageTextTable {
     LanguageText strHexCheckPreview;  // %1 the hex line and the check it gets
     LanguageText strHexCheckNote;
     LanguageText strHexCheckAppended;  // the status bar's tip on what was appended
+    // View > Timeline... and its window.
+    LanguageText strTimeline;
+    LanguageText strTimelineTime;
+    LanguageText strTimelineWindow;
+    LanguageText strTimelineDirection;
+    LanguageText strTimelineLength;
+    LanguageText strTimelineBytes;
+    LanguageText strTimelineAnswer;  // the time from the last byte sent to a packet's first
+    LanguageText strTimelineText;
+    LanguageText strTimelineReceived;
+    LanguageText strTimelineSent;
+    LanguageText strTimelineCopy;
+    LanguageText strTimelineClear;
+    LanguageText strTimelineSave;
+    LanguageText strTimelineCsvType;     // a file-type filter: the text, then " (*.csv)"
+    LanguageText strTimelineWriteError;  // %1: the file
 };
 
 const LanguageTextTable& LanguageTexts();

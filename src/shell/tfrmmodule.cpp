@@ -42,6 +42,7 @@ void TfrmModule::Build() {
     linePanel = new LinePanel(this, mnuMain, mnuLanguage->menuAction(), Session, store_);
     viewMenu = new ViewMenu(this, mnuMain, mnuLanguage->menuAction(), store_);
     connect(viewMenu, &ViewMenu::changed, this, &TfrmModule::ApplyViewOptions);
+    connect(viewMenu, &ViewMenu::timelineAsked, this, [this] { windows_->ShowTimeline(this); });
     connect(edSOH, &QLineEdit::textChanged, this, [this](const QString& text) {
         Recv.SetFrameCheck(Recv.ChecksFrames(), SohValue(text));
     });

@@ -50,6 +50,9 @@ ViewMenu::ViewMenu(QMainWindow* window, QMenuBar* menus, QAction* before,
     QActionGroup* timestampsGroup = RadioItems(this, timestampsMenu, timestamps);
     checkFrames = menu->addAction(QString());
     checkFrames->setCheckable(true);
+    menu->addSeparator();
+    timeline = menu->addAction(QString());
+    connect(timeline, &QAction::triggered, this, &ViewMenu::timelineAsked);
     // The encodings' own names read the same in every language.
     encodings[1]->setText(QStringLiteral("&UTF-8"));
     encodings[2]->setText(QStringLiteral("&GB18030"));
@@ -101,6 +104,7 @@ void ViewMenu::Retranslate(int index) {
     timestamps[1]->setText(t.strTimestampsTime[index]);
     timestamps[2]->setText(t.strTimestampsDelta[index]);
     checkFrames->setText(t.strCheckFrames[index]);
+    timeline->setText(t.strTimeline[index]);
 }
 
 }  // namespace pv

@@ -14,7 +14,8 @@ class QMenuBar;
 namespace pv {
 
 // The View menu: the text encoding of the text view and the send fields, timestamps before
-// received lines, and the check of received frames. Each choice is stored at once.
+// received lines, and the check of received frames. Each choice is stored at once. Its last
+// item opens the timeline of every window's packets.
 class ViewMenu : public QObject {
     Q_OBJECT
   public:
@@ -31,9 +32,11 @@ class ViewMenu : public QObject {
     QMenu* timestampsMenu = nullptr;
     QAction* timestamps[3] = {};  // in the order of Timestamps
     QAction* checkFrames = nullptr;
+    QAction* timeline = nullptr;  // asks for the timeline's window (timelineAsked)
 
   signals:
     void changed(const pv::ViewOptions& options);
+    void timelineAsked();
 
   private:
     void Choose(const ViewOptions& options);

@@ -8,6 +8,7 @@
 #include "lang/captions.h"
 #include "send_tools.h"
 #include "tfrmmodule.h"
+#include "timeline_window.h"
 
 namespace pv {
 
@@ -22,9 +23,12 @@ WindowSet::WindowSet(TfrmModule* first, PortEnumerator enumeratePorts, QString s
     : QObject(first),
       first_(first),
       enumeratePorts_(std::move(enumeratePorts)),
-      settingsPath_(std::move(settingsPath)) {}
+      settingsPath_(std::move(settingsPath)),
+      timeline_(new TimelineTable(this)) {}
 
 WindowSet::~WindowSet() {
+    // Before the table it shows.
+    delete timelineWindow_.data();
     further_.clear();
     for (const QPointer<TfrmModule>& w : std::exchange(made_, {})) {
         delete w.data();
@@ -84,6 +88,9 @@ void WindowSet::End() {
         return;
     }
     ended_ = true;
+    if (timelineWindow_) {
+        timelineWindow_->close();
+    }
     SettingsStore(settingsPath_).KeepWindows(further_.keys());
     const QMap<int, TfrmModule*> further = further_;
     for (TfrmModule* w : further) {
@@ -107,6 +114,26 @@ void WindowSet::SetLanguage(int index) {
         w->TakeLanguage(index);
     }
     first_->SaveLanguage();
+    if (timelineWindow_) {
+        timelineWindow_->Retranslate(index);
+    }
+}
+
+void WindowSet::AddToTimeline(TimelineEntry entry) {
+    timeline_->Add(std::move(entry));
+}
+
+TimelineWindow* WindowSet::TimelineShown() const {
+    return timelineWindow_.data();
+}
+
+void WindowSet::ShowTimeline(TfrmModule* from) {
+    if (!timelineWindow_) {
+        // Owned by the first window, which outlives every other.
+        timelineWindow_ = new TimelineWindow(*timeline_, first_);
+        timelineWindow_->Retranslate(first_->LanguageIndex);
+    }
+    timelineWindow_->ShowBeside(from);
 }
 
 QString WindowSet::HeldElsewhere(const QString& portName, const TfrmModule* asking,

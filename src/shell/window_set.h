@@ -7,15 +7,18 @@
 #include <QString>
 
 #include "app/port_list.h"
+#include "views/timeline.h"
 
 namespace pv {
 
 class TfrmModule;
+class TimelineTable;
+class TimelineWindow;
 
 // The program's windows: the first one, which owns this set, and the further ones opened from
 // File > New window or brought back at a start, numbered from 2. It keeps what they share:
 // the language, the command list, which window holds which serial port, and the list of
-// further windows that comes back at the next start.
+// further windows that comes back at the next start, and the timeline of their packets.
 class WindowSet : public QObject {
     Q_OBJECT
   public:
@@ -48,6 +51,14 @@ class WindowSet : public QObject {
     // its serial link, open or coming back, on the same device. Empty when none has.
     QString HeldElsewhere(const QString& portName, const TfrmModule* asking, int language) const;
 
+    // A packet of a window for the timeline; it keeps them whether its window is open or not.
+    void AddToTimeline(TimelineEntry entry);
+    TimelineTable& Timeline() { return *timeline_; }
+    // View > Timeline... in `from`: the timeline's window beside it, or raised where it is.
+    void ShowTimeline(TfrmModule* from);
+    // The timeline's window once it has been opened, else null.
+    TimelineWindow* TimelineShown() const;
+
   private:
     TfrmModule* Add(int number);
     int FreeNumber() const;
@@ -60,6 +71,8 @@ class WindowSet : public QObject {
     // that its link and its log are closed properly even when no event loop runs any more.
     QList<QPointer<TfrmModule>> made_;
     bool ended_ = false;
+    TimelineTable* timeline_ = nullptr;
+    QPointer<TimelineWindow> timelineWindow_;
 };
 
 }  // namespace pv
