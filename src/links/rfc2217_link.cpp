@@ -400,15 +400,17 @@ void Rfc2217Link::LinesChanged() {
 }
 
 void Rfc2217Link::Close() {
-    if (tcp_) {
+    {
         std::lock_guard<std::mutex> lock(sendMutex_);
-        tcp_->Close();
+        if (tcp_) {
+            tcp_->Close();
+        }
+        unsent_.clear();
     }
     phase_ = Phase::Closed;
     data_.clear();
     dataAt_ = 0;
     reply_.clear();
-    unsent_.clear();
     LinesChanged();  // a wait on the lines ends with the link
 }
 
