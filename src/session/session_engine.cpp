@@ -32,6 +32,12 @@ SessionEngine::SessionEngine(QObject* parent)
     connect(openRecheck_, &QTimer::timeout, this, &SessionEngine::OnConnectReady);
 
     connect(&log_, &SessionLog::writeFailed, this, &SessionEngine::logFailed);
+    // In packet mode a transcript has a line per packet; a raw log keeps every byte as read.
+    recv_.SetPacketHook([this](const Packet& packet, int64_t answerUs) {
+        log_.ReceivedPacket(reinterpret_cast<const uint8_t*>(packet.bytes.constData()),
+                            static_cast<size_t>(packet.bytes.size()), packet.firstUs / 1000,
+                            answerUs);
+    });
 
     retry_ = new QTimer(this);
     retry_->setSingleShot(true);
@@ -296,6 +302,9 @@ size_t SessionEngine::Write(const uint8_t* data, size_t length) {
     // Logged before it goes, so that it stands before any reply; a block cut short says so.
     log_.Sent(data, length);
     const size_t written = link.Write(data, length);
+    if (written > 0) {
+        lastSentUs_ = recv_.NowUs();
+    }
     bytesSent_ += written;
     if (written < length) {
         char note[96];
@@ -316,11 +325,18 @@ bool SessionEngine::ReadPort() {
         return false;
     }
     bytesReceived_ += n;
-    log_.Received(buffer, n);
+    if (!recv_.PacketMode() || log_.Format() == LogFormat::Raw) {
+        log_.Received(buffer, n);
+    }
     const int frames = recv_.FramesRight + recv_.FramesWrong;
+    const int answers = recv_.Answers;
+    recv_.NoteSent(lastSentUs_);
     recv_.ShowReceived(buffer, n);
     if (recv_.FramesRight + recv_.FramesWrong != frames) {
         emit framesChecked();
+    }
+    if (recv_.Answers != answers) {
+        emit answered(recv_.LastAnswerUs);
     }
     // Only a listener pays for the copy.
     if (isSignalConnected(QMetaMethod::fromSignal(&SessionEngine::received))) {

@@ -77,6 +77,10 @@ class SessionEngine : public QObject {
     RepeatSender& Repeat() { return repeat_; }
     FileSender& FileSend() { return fileSend_; }
 
+    // When the last byte of the last send was handed to the link, in µs since the epoch on the
+    // receive model's clock; -1 before any send.
+    int64_t LastSentUs() const { return lastSentUs_; }
+
     // Bytes received and sent since the last open (or reset).
     uint64_t BytesReceived() const { return bytesReceived_; }
     uint64_t BytesSent() const { return bytesSent_; }
@@ -116,6 +120,8 @@ class SessionEngine : public QObject {
     void modemLinesChanged(int bits);
     // A poll brought the end of one or more checked frames (see ReceiveModel::SetFrameCheck).
     void framesChecked();
+    // A packet began that answers a send, `us` after the send's last byte went out.
+    void answered(qint64 us);
 
   private:
     void EndOpen(OpenStep step);
@@ -148,6 +154,7 @@ class SessionEngine : public QObject {
     SessionLog log_;
     uint64_t bytesReceived_ = 0;
     std::atomic<uint64_t> bytesSent_{0};
+    std::atomic<int64_t> lastSentUs_{-1};
     bool autoReconnect_ = false;
     bool reconnecting_ = false;
     bool lossNoted_ = false;

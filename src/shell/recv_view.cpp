@@ -74,6 +74,7 @@ void RecvView::SetTerminalKeys(bool on) {
 void RecvView::Show(ViewLines* lines) {
     if (lines_) {
         lines_->SetChangeHook(nullptr);
+        lines_->SetWakeHook(nullptr);
     }
     lines_ = lines;
     if (lines_) {
@@ -84,6 +85,7 @@ void RecvView::Show(ViewLines* lines) {
                 ScheduleFlush();
             }
         });
+        lines_->SetWakeHook([this](int64_t ms) { WakeIn(ms); });
         ScheduleFlush();
     }
 }
@@ -103,9 +105,23 @@ void RecvView::ScheduleFlush() {
     }
 }
 
+void RecvView::WakeIn(int64_t ms) {
+    const int64_t delay = pacing_.WakeDelayMs(FrameClockMs(), std::max<int64_t>(0, ms));
+    if (!flushTimer_.isActive() || flushTimer_.remainingTime() > delay) {
+        flushTimer_.start(static_cast<int>(delay));
+    }
+}
+
 void RecvView::Flush() {
     flushTimer_.stop();
-    if (!lines_ || !lines_->Pending()) {
+    if (!lines_) {
+        return;
+    }
+    const int64_t again = lines_->Look();
+    if (again >= 0) {
+        WakeIn(again);
+    }
+    if (!lines_->Pending()) {
         return;
     }
     const bool follow = AtEnd();  // unless the user scrolled up to read

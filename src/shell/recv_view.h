@@ -82,6 +82,8 @@ class RecvView : public QAbstractScrollArea {
     friend class RecvViewAccessible;
 
     void ScheduleFlush();
+    // A catch-up no later than the first frame `ms` from now.
+    void WakeIn(int64_t ms);
     // The width rows wrap at, for the viewport as it is now.
     double RowWidth() const;
     // Wraps every line again for a new width or font, keeping the end in sight if it was.

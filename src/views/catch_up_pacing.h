@@ -28,6 +28,11 @@ class CatchUpPacing {
     void CaughtUp(int64_t nowMs, int lines);
     // Milliseconds from `nowMs` to the next catch-up, for lines that are waiting now.
     int64_t DelayMs(int64_t nowMs) const;
+    // Milliseconds from `nowMs` to the first frame at least `waitMs` away: a look the owner of
+    // the lines asked for, whatever the rate of new lines.
+    int64_t WakeDelayMs(int64_t nowMs, int64_t waitMs) const {
+        return FrameAtOrAfter(nowMs + waitMs) - nowMs;
+    }
     // How far apart catch-ups are at `nowMs`, for the rate of new lines then.
     int64_t SpacingMs(int64_t nowMs) const;
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "frame_check.h"
+#include "packet_splitter.h"
 #include "text_decoder.h"
 #include "view_lines.h"
 #include "view_options.h"
@@ -17,9 +18,14 @@ namespace pv {
 // the display rules, the four receive counters, the trim and the clearing of one view. Byte 13
 // ends the line of both views and is not shown; a text line ends after 81 characters, a hex
 // line after 54 bytes. The views only take the changes of Lines() and paint them.
-class ReceiveModel {
+// In packet mode a packet, not byte 13, makes a line (see SetPackets).
+class ReceiveModel : private PacketSplitter::Sink {
   public:
     enum View { Text = 0, Hex = 1 };
+
+    ReceiveModel();
+    ReceiveModel(const ReceiveModel&) = delete;
+    ReceiveModel& operator=(const ReceiveModel&) = delete;
 
     static constexpr int kTextLineLimit = 80;  // a line ends when the count exceeds this
     static constexpr int kHexLineLimit = 160;
@@ -68,6 +74,35 @@ class ReceiveModel {
     int FramesRight = 0;
     int FramesWrong = 0;
 
+    // Packet mode while any rule is on: each packet is a line of both views, shown when it
+    // ends, beginning with the time of its first byte (as the timestamps show it; none when
+    // they are off), its length ("[12] ") and, for the first packet after a send, the time
+    // from the last byte sent to its first byte ("↩12.4 ms "). A packet longer than a line
+    // goes on in rows that begin "↳ ". Byte 13 shows as the other control bytes do. Turning it
+    // on ends the line under way; turning it off or changing the rules shows the packet under
+    // way as it is.
+    void SetPackets(const PacketRules& rules);
+    const PacketRules& Packets() const { return packets_.Rules(); }
+    bool PacketMode() const { return packets_.Rules().On(); }
+    // Ends a packet whose gap has run out by now; returns the milliseconds until the next look
+    // is due, -1 when nothing waits on the clock. The views look before each catch-up.
+    int64_t LookAtClock();
+    // The last byte of a send went out at `us` (µs since the epoch, the packets' clock).
+    void NoteSent(int64_t us) { sentUs_ = us; }
+    // The answer time of the last packet that had one, in µs; -1 before any.
+    int64_t LastAnswerUs = -1;
+    int Answers = 0;  // packets that had an answer time
+    // Called with each packet as it ends and its answer time (-1 for none).
+    using PacketHook = std::function<void(const Packet& packet, int64_t answerUs)>;
+    void SetPacketHook(PacketHook hook) { packetHook_ = std::move(hook); }
+    // Microseconds since the epoch for the packets' times; when unset, the clock of SetClock
+    // (in whole milliseconds) or the system's.
+    using MicroClock = std::function<int64_t()>;
+    void SetMicroClock(MicroClock clock) { microClock_ = std::move(clock); }
+    int64_t NowUs() const;
+    // "↩12.4 ms": how an answer time of `us` shows.
+    static QString AnswerText(int64_t us);
+
     int RecvCharCount = 0;
     int RecvHexCharCount = 0;
     int RecvLineCount = 0;
@@ -87,6 +122,10 @@ class ReceiveModel {
     // Writes the prefix of a line of `view` beginning at `now`; returns its length.
     int StampText(View view, int64_t now, char16_t* out);
     int& LineCounter(View view) { return view == Text ? RecvLineCount : RecvHexLineCount; }
+    void PacketStarted(int64_t firstUs) override;
+    void PacketEnded(const Packet& packet) override;
+    // Ends the line under way in each view that has one.
+    void EndLines();
 
     ViewLines lines_[2];
     bool decoding_ = false;
@@ -101,6 +140,13 @@ class ReceiveModel {
     char16_t stampClock_[8] = {};       // hh:mm:ss of that second, local time
     bool checkFrames_ = false;
     FrameScanner scanner_;
+
+    PacketSplitter packets_;
+    MicroClock microClock_;
+    PacketHook packetHook_;
+    int64_t sentUs_ = -1;      // the last send's last byte
+    int64_t answeredUs_ = -1;  // the send the last answer time was for
+    int64_t answerUs_ = -1;    // the packet under way's
 };
 
 }  // namespace pv

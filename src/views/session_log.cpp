@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 
 #include "hex_text.h"
+#include "receive_model.h"
 
 namespace pv {
 
@@ -266,9 +268,12 @@ void SessionLog::Note(const char* text) {
 
 // "2026-12-13 05:40:01.123 " into line_.
 void SessionLog::Stamp() {
-    const int64_t ms = startMs_ + std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      SteadyClock::now() - startSteady_)
-                                      .count();
+    StampAt(startMs_ +
+            std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - startSteady_)
+                .count());
+}
+
+void SessionLog::StampAt(int64_t ms) {
     const int64_t second = ms / 1000;
     if (second != stampSecond_) {
         stampSecond_ = second;
@@ -288,6 +293,27 @@ void SessionLog::Stamp() {
 void SessionLog::Line(const char* direction, const uint8_t* bytes, size_t count) {
     Stamp();
     line_ += direction;
+    AppendBytes(bytes, count);
+}
+
+void SessionLog::ReceivedPacket(const uint8_t* bytes, size_t count, int64_t firstMs,
+                                int64_t answerUs) {
+    std::lock_guard<std::mutex> entries(entryMutex_);
+    if (!on_ || format_ != LogFormat::Transcript) {
+        return;
+    }
+    StampAt(firstMs);
+    char head[64];
+    std::snprintf(head, sizeof head, "RX [%zu]", count);
+    line_ += head;
+    if (answerUs >= 0) {
+        line_ += ' ';
+        line_ += ReceiveModel::AnswerText(answerUs).toStdString();
+    }
+    AppendBytes(bytes, count);
+}
+
+void SessionLog::AppendBytes(const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const char16_t* cell = HexCell(bytes[i]);
         line_ += ' ';

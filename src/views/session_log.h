@@ -59,6 +59,10 @@ class SessionLog : public QObject {
     // thread (timed sends have one of their own); each entry is whole and in call order.
     void Received(const uint8_t* bytes, size_t count);
     void Sent(const uint8_t* bytes, size_t count);
+    // In a transcript, a packet of the receive model as one line: the time of its first byte
+    // (`firstMs`, ms since the epoch), "RX", its length, its answer time when it has one
+    // (`answerUs` >= 0) and its bytes. A raw log takes its bytes through Received().
+    void ReceivedPacket(const uint8_t* bytes, size_t count, int64_t firstMs, int64_t answerUs);
     // A line of its own in a transcript, such as "2026-12-13 05:40:01.123 -- link lost";
     // a raw log takes nothing, as it holds received bytes only.
     void Note(const char* text);
@@ -80,6 +84,9 @@ class SessionLog : public QObject {
   private:
     struct Shared;
     void Stamp();
+    void StampAt(int64_t ms);
+    // The bytes as hex after the line begun, and the line's end.
+    void AppendBytes(const uint8_t* bytes, size_t count);
     void Line(const char* direction, const uint8_t* bytes, size_t count);
     void Append(const char* data, size_t count);
     void OnWriterFailed(unsigned session);

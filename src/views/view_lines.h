@@ -29,6 +29,21 @@ class ViewLines {
     // catch-up, and at every Clear (now=true), which a view shows at once.
     using ChangeHook = std::function<void(bool now)>;
     void SetChangeHook(ChangeHook hook) { hook_ = std::move(hook); }
+    // The owner's look at the clock, run before each catch-up: what it decides by time (a
+    // packet ended by a quiet line) lands in the lines first. It returns the milliseconds until
+    // it wants to look again, or -1 when nothing waits on the clock.
+    using LookHook = std::function<int64_t()>;
+    void SetLookHook(LookHook hook) { look_ = std::move(hook); }
+    int64_t Look() { return look_ ? look_() : -1; }
+    // The view's side: asks for a catch-up within `ms` even with nothing changed, so that the
+    // owner gets its look in time.
+    using WakeHook = std::function<void(int64_t ms)>;
+    void SetWakeHook(WakeHook hook) { wake_ = std::move(hook); }
+    void Wake(int64_t ms) {
+        if (wake_) {
+            wake_(ms);
+        }
+    }
 
     // Continues the last line (no line breaks in `chars`).
     void Append(const QString& chars);
@@ -63,6 +78,8 @@ class ViewLines {
   private:
     void Changed();
     ChangeHook hook_;
+    LookHook look_;
+    WakeHook wake_;
     std::deque<QString> lines_{QString()};  // the last one is the line in progress
     std::deque<LineTag> tags_{LineTag{}};   // one per line
     bool tagged_ = false;                   // some line has had a tag

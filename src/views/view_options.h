@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "packet_splitter.h"
+
 namespace pv {
 
 // How the receive views show what arrives; the defaults are the plain byte views.
@@ -12,9 +14,11 @@ struct ViewOptions {
     TextEncoding encoding = TextEncoding::Bytes;
     Timestamps timestamps = Timestamps::Off;
     bool checkFrames = false;
+    PacketRules packets;  // all off: lines end at byte 13
 
     bool operator==(const ViewOptions& o) const {
-        return encoding == o.encoding && timestamps == o.timestamps && checkFrames == o.checkFrames;
+        return encoding == o.encoding && timestamps == o.timestamps &&
+               checkFrames == o.checkFrames && packets == o.packets;
     }
     bool operator!=(const ViewOptions& o) const { return !(*this == o); }
 };
