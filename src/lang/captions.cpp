@@ -394,6 +394,40 @@ LanguageTextTable Build() {
     t.strTimelineCsvType = Texts(u"CSV files", u"CSV 文件", u"CSV 檔案");
     t.strTimelineWriteError = Texts(u"The timeline cannot be saved to %1.",
                                     u"无法将时间线保存到 %1。", u"無法將時間軸儲存到 %1。");
+    t.strPacketsItem = Texts(u"&Packets...", u"数据包(&P)...", u"封包(&P)...");
+    t.strPacketGap = Texts(u"Split where the line is &quiet for", u"线路静默达到此时长时分包(&Q)",
+                           u"線路靜默達到此時長時分包(&Q)");
+    t.strPacketEnd = Texts(u"Split after the &end bytes", u"在结束字节之后分包(&E)",
+                           u"在結束位元組之後分包(&E)");
+    t.strPacketLength = Texts(u"Split after this many &bytes", u"每收到此数量的字节分包(&B)",
+                              u"每收到此數量的位元組分包(&B)");
+    t.strPacketsNote = Texts(
+        u"With no rule ticked, a line ends at byte 13 as usual. With several, a packet ends at "
+        u"the first that applies. Each packet is a line with the time of its first byte and its "
+        u"length; the first packet after a send also shows the time since its last byte went.",
+        u"不勾选任何规则时，照常在字节 13 处换行。勾选多条规则时，数据包在最先满足的一条处结束。"
+        u"每个数据包占一行，显示其第一个字节的时间和长度；发送后的第一个数据包还显示距发出最后一个"
+        u"字节的时间。",
+        u"不勾選任何規則時，照常在位元組 13 處換行。勾選多條規則時，封包在最先符合的一條處結束。"
+        u"每個封包佔一行，顯示其第一個位元組的時間和長度；送出後的第一個封包還顯示距送出最後一個"
+        u"位元組的時間。");
+    t.strMsSuffix = Texts(u" ms", u" 毫秒", u" 毫秒");
+    t.strBytesSuffix = Texts(u" bytes", u" 字节", u" 位元組");
+    t.strPacketEndBad = Texts(u"Type the end bytes in hex, such as 0D 0A.",
+                              u"请用十六进制输入结束字节，例如 0D 0A。",
+                              u"請用十六進位輸入結束位元組，例如 0D 0A。");
+    t.strAnswerTip = Texts(
+        u"The last answer time: from the last byte sent to the first byte of the packet that "
+        u"answered it.",
+        u"最近一次应答时间：从发出最后一个字节到应答数据包第一个字节的时间。",
+        u"最近一次應答時間：從送出最後一個位元組到應答封包第一個位元組的時間。");
+    t.strLowLatencyRefused = Texts(
+        u"The driver refused low latency: received bytes may wait for its latency timer (16 ms "
+        u"on common USB adapters) before they are read, and their times are that much late.",
+        u"驱动程序拒绝了低延迟模式：收到的字节可能要等它的延迟定时器（常见 USB 转接器为 16 毫秒）"
+        u"到期才能读取，记下的时间也会晚这么多。",
+        u"驅動程式拒絕了低延遲模式：收到的位元組可能要等它的延遲計時器（常見 USB 轉接器為 16 毫秒）"
+        u"到期才能讀取，記下的時間也會晚這麼多。");
     return t;
 }
 

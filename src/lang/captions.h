@@ -223,6 +223,17 @@ struct LanguageTextTable {
     LanguageText strTimelineSave;
     LanguageText strTimelineCsvType;     // a file-type filter: the text, then " (*.csv)"
     LanguageText strTimelineWriteError;  // %1: the file
+    // Packets: the View menu's item and its dialog, the answer time on the status bar.
+    LanguageText strPacketsItem;
+    LanguageText strPacketGap;
+    LanguageText strPacketEnd;
+    LanguageText strPacketLength;
+    LanguageText strPacketsNote;
+    LanguageText strMsSuffix;     // after a number of milliseconds in a spin box
+    LanguageText strBytesSuffix;  // after a number of bytes in a spin box
+    LanguageText strPacketEndBad;
+    LanguageText strAnswerTip;
+    LanguageText strLowLatencyRefused;
 };
 
 const LanguageTextTable& LanguageTexts();

@@ -96,6 +96,9 @@ LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, Sess
     framesLabel->setTextFormat(Qt::RichText);
     framesLabel->hide();
     bar->addPermanentWidget(framesLabel);
+    answerLabel = new QLabel(bar);
+    answerLabel->hide();
+    bar->addPermanentWidget(answerLabel);
     bar->addPermanentWidget(countersLabel);
     for (int i = 0; i < 4; ++i) {
         lights[i] = new QLabel(QString::fromLatin1(kLightNames[i]), bar);
@@ -138,6 +141,19 @@ LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, Sess
     connect(&engine_, &SessionEngine::framesChecked, this, [this] {
         if (!framesDue_->isActive()) {
             framesDue_->start();
+        }
+    });
+    // Answers may come a thousand times a second too.
+    answerDue_ = new QTimer(this);
+    answerDue_->setSingleShot(true);
+    answerDue_->setInterval(100);
+    connect(answerDue_, &QTimer::timeout, this, [this] {
+        answerLabel->setText(ReceiveModel::AnswerText(engine_.Recv().LastAnswerUs));
+        answerLabel->show();
+    });
+    connect(&engine_, &SessionEngine::answered, this, [this] {
+        if (!answerDue_->isActive()) {
+            answerDue_->start();
         }
     });
     connect(&engine_, &SessionEngine::opened, this, &LinePanel::OnOpened);
@@ -332,6 +348,7 @@ void LinePanel::Retranslate(int index) {
     countersLabel->setToolTip(t.strCountersTip[index]);
     checkLabel->setToolTip(t.strHexCheckAppended[index]);
     framesLabel->setToolTip(t.strFramesTip[index]);
+    answerLabel->setToolTip(t.strAnswerTip[index]);
     Refresh();
 }
 

@@ -51,6 +51,7 @@ class LinePanel : public QObject {
     QLabel* countersLabel = nullptr;
     QLabel* checkLabel = nullptr;   // the block check last appended to a hex line
     QLabel* framesLabel = nullptr;  // shown while received frames are checked
+    QLabel* answerLabel = nullptr;  // the last answer time, once a packet has had one
     QLabel* lights[4] = {};         // CTS, DSR, DCD, RI
 
     // The bar's texts as now: the link and time open (or the wait), and the counters.
@@ -78,6 +79,7 @@ class LinePanel : public QObject {
     const SettingsStore& store_;
     QTimer* ticker_ = nullptr;
     QTimer* framesDue_ = nullptr;
+    QTimer* answerDue_ = nullptr;
     QElapsedTimer openFor_;
     int language_ = 0;
     qsizetype clockLength_ = -1;  // length of the clock text its size was measured for

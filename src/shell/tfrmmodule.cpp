@@ -237,6 +237,7 @@ void TfrmModule::ApplyViewOptions(const ViewOptions& options) {
     Recv.SetTimestamps(options.timestamps);
     // Frames are looked for with the SOH field's value, whether its box is ticked or not.
     Recv.SetFrameCheck(options.checkFrames, SohValue(edSOH->text()));
+    Recv.SetPackets(options.packets);
     moRecv->SetMarkColumn(options.checkFrames);
     linePanel->ShowFrameCounts(options.checkFrames);
 }

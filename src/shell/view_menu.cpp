@@ -6,7 +6,10 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "views/hex_text.h"
+
 #include "lang/captions.h"
+#include "packets_dialog.h"
 
 namespace pv {
 
@@ -15,6 +18,27 @@ namespace {
 const QString kTextEncodingKey = QStringLiteral("TextEncoding");
 const QString kTimestampsKey = QStringLiteral("Timestamps");
 const QString kCheckFramesKey = QStringLiteral("CheckFrames");
+const QString kPacketGapKey = QStringLiteral("PacketGapMs");
+const QString kPacketEndKey = QStringLiteral("PacketEnd");
+const QString kPacketLengthKey = QStringLiteral("PacketLength");
+
+// A stored rule out of its bounds, or not of its kind, reads as off.
+PacketRules LoadPacketRules(const SettingsStore& store) {
+    PacketRules r;
+    const int gap = store.LoadValue(kPacketGapKey).toInt(0);
+    if (gap >= PacketRules::kMinGapMs && gap <= PacketRules::kMaxGapMs) {
+        r.gapMs = gap;
+    }
+    QByteArray end;
+    if (ParseEndBytes(store.LoadValue(kPacketEndKey).toString(), &end)) {
+        r.end = end;
+    }
+    const int length = store.LoadValue(kPacketLengthKey).toInt(0);
+    if (length > 0 && length <= PacketRules::kMaxLength) {
+        r.length = length;
+    }
+    return r;
+}
 
 template <size_t N>
 QActionGroup* RadioItems(QObject* owner, QMenu* menu, QAction* (&items)[N]) {
@@ -50,6 +74,10 @@ ViewMenu::ViewMenu(QMainWindow* window, QMenuBar* menus, QAction* before,
     QActionGroup* timestampsGroup = RadioItems(this, timestampsMenu, timestamps);
     checkFrames = menu->addAction(QString());
     checkFrames->setCheckable(true);
+    packets = menu->addAction(QString());
+    askPackets = [this, window](PacketRules* rules) {
+        return AskPacketRules(window, language_, rules);
+    };
     menu->addSeparator();
     timeline = menu->addAction(QString());
     connect(timeline, &QAction::triggered, this, &ViewMenu::timelineAsked);
@@ -63,6 +91,7 @@ ViewMenu::ViewMenu(QMainWindow* window, QMenuBar* menus, QAction* before,
     options_.encoding = EncodingFromName(store_.LoadValue(kTextEncodingKey).toString());
     options_.timestamps = TimestampsFromName(store_.LoadValue(kTimestampsKey).toString());
     options_.checkFrames = check.isBool() && check.toBool();
+    options_.packets = LoadPacketRules(store_);
     encodings[static_cast<int>(options_.encoding)]->setChecked(true);
     timestamps[static_cast<int>(options_.timestamps)]->setChecked(true);
     checkFrames->setChecked(options_.checkFrames);
@@ -85,6 +114,16 @@ ViewMenu::ViewMenu(QMainWindow* window, QMenuBar* menus, QAction* before,
         store_.SaveValue(kCheckFramesKey, on);
         Choose(o);
     });
+    connect(packets, &QAction::triggered, this, [this] {
+        ViewOptions o = options_;
+        if (!askPackets(&o.packets)) {
+            return;
+        }
+        store_.SaveValue(kPacketGapKey, o.packets.gapMs);
+        store_.SaveValue(kPacketEndKey, FormatHexLine(o.packets.end).trimmed());
+        store_.SaveValue(kPacketLengthKey, o.packets.length);
+        Choose(o);
+    });
 }
 
 void ViewMenu::Choose(const ViewOptions& options) {
@@ -96,6 +135,7 @@ void ViewMenu::Choose(const ViewOptions& options) {
 
 void ViewMenu::Retranslate(int index) {
     const LanguageTextTable& t = LanguageTexts();
+    language_ = index;
     menu->setTitle(t.strViewMenu[index]);
     encodingMenu->setTitle(t.strTextEncoding[index]);
     encodings[0]->setText(t.strEncodingBytes[index]);
@@ -105,6 +145,7 @@ void ViewMenu::Retranslate(int index) {
     timestamps[2]->setText(t.strTimestampsDelta[index]);
     checkFrames->setText(t.strCheckFrames[index]);
     timeline->setText(t.strTimeline[index]);
+    packets->setText(t.strPacketsItem[index]);
 }
 
 }  // namespace pv

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include "app/settings_store.h"
 #include "views/view_options.h"
 
@@ -14,8 +16,8 @@ class QMenuBar;
 namespace pv {
 
 // The View menu: the text encoding of the text view and the send fields, timestamps before
-// received lines, and the check of received frames. Each choice is stored at once. Its last
-// item opens the timeline of every window's packets.
+// received lines, the check of received frames, and the packet rules. Each choice is
+// stored at once. Its last item opens the timeline of every window's packets.
 class ViewMenu : public QObject {
     Q_OBJECT
   public:
@@ -33,6 +35,10 @@ class ViewMenu : public QObject {
     QAction* timestamps[3] = {};  // in the order of Timestamps
     QAction* checkFrames = nullptr;
     QAction* timeline = nullptr;  // asks for the timeline's window (timelineAsked)
+    QAction* packets = nullptr;  // opens askPackets
+    // Asks for the packet rules, starting from those given; false when cancelled. The dialog
+    // unless a test puts something else here.
+    std::function<bool(PacketRules* rules)> askPackets;
 
   signals:
     void changed(const pv::ViewOptions& options);
@@ -43,6 +49,7 @@ class ViewMenu : public QObject {
 
     const SettingsStore& store_;
     ViewOptions options_;
+    int language_ = 0;
 };
 
 }  // namespace pv

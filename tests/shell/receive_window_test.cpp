@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
+#include <QLabel>
 #include "open_window.h"
+
+#include "shell/line_panel.h"
 #include "shell/recv_view.h"
 #include "shell/tfrmmodule.h"
+#include "shell/view_menu.h"
 #include "shown.h"
 #include "support/pty_pair.h"
 #include "support/wait.h"
@@ -167,6 +172,36 @@ TEST_F(ReceiveWindow, FollowsTheEndUnlessScrolledUp) {
     bar->setValue(bar->maximum());
     feedLines(50, 60);
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+}  // namespace
+
+namespace {
+
+// In packet mode a quiet line's last packet shows at a catch-up, with no byte after it, and
+// the status bar shows the answer time.
+TEST_F(ReceiveWindow, APacketShowsWhenTheLineGoesQuiet) {
+    pv::PacketRules rules;
+    rules.gapMs = 20;
+    w->viewMenu->askPackets = [&rules](pv::PacketRules* r) {
+        *r = rules;
+        return true;
+    };
+    w->viewMenu->packets->trigger();
+    pty.Write("AB\r\n");
+    PV_TRY_COMPARE(Lines(w->moRecvHex), QStringList{"[4] 41 42 0D 0A "});
+    EXPECT_EQ(Lines(w->moRecv), QStringList{"[4] AB\u240D\u240A"});
+    EXPECT_TRUE(w->linePanel->answerLabel->isHidden());
+
+    const uint8_t ask[] = {'?'};
+    w->Session.Write(ask, 1);
+    pty.ReadExactly(1);
+    pty.Write("C");
+    PV_TRY_COMPARE(Lines(w->moRecv).size(), 2);
+    EXPECT_TRUE(Lines(w->moRecv).last().startsWith("[1] \u21A9"));
+    EXPECT_TRUE(Lines(w->moRecv).last().endsWith(" ms C"));
+    PV_TRY_VERIFY(w->linePanel->answerLabel->isVisible());
+    EXPECT_TRUE(w->linePanel->answerLabel->text().startsWith("\u21A9"));
 }
 
 }  // namespace

@@ -319,14 +319,43 @@ TEST_F(SettingsWindow, ViewChoicesAreStoredAndShownAtRestart) {
     w->viewMenu->encodings[1]->trigger();
     w->viewMenu->timestamps[2]->trigger();
     w->viewMenu->checkFrames->trigger();
-    EXPECT_EQ(changed.count(), 3);
+    pv::PacketRules packets;
+    packets.gapMs = 20;
+    packets.end = "\r\n";
+    w->viewMenu->askPackets = [&packets](pv::PacketRules* r) {
+        EXPECT_FALSE(r->On());  // the dialog starts from the rules in force
+        *r = packets;
+        return true;
+    };
+    w->viewMenu->packets->trigger();
+    EXPECT_EQ(changed.count(), 4);
     EXPECT_EQ(Stored().value("TextEncoding").toString(), "UTF-8");
     EXPECT_EQ(Stored().value("Timestamps").toString(), "Delta");
     EXPECT_EQ(Stored().value("CheckFrames"), QJsonValue(true));
+    EXPECT_EQ(Stored().value("PacketGapMs"), QJsonValue(20));
+    EXPECT_EQ(Stored().value("PacketEnd"), QJsonValue("0D 0A"));
+    EXPECT_EQ(Stored().value("PacketLength"), QJsonValue(0));
+    EXPECT_EQ(w->Recv.Packets(), packets);
     Start();
     EXPECT_EQ(w->viewMenu->Options(),
-              (pv::ViewOptions{TextEncoding::Utf8, Timestamps::Delta, true}));
+              (pv::ViewOptions{TextEncoding::Utf8, Timestamps::Delta, true, packets}));
+    EXPECT_EQ(w->Recv.Packets(), packets);
     EXPECT_EQ(w->viewMenu->menu->title(), "&View");
+}
+
+// Packet rules out of their bounds, or of the wrong kind, read as off.
+TEST_F(SettingsWindow, StoredPacketRulesOutOfBoundsReadAsOff) {
+    WriteFile(R"({"PacketGapMs": 1, "PacketEnd": "0D 0", "PacketLength": 4097})");
+    Start();
+    EXPECT_FALSE(w->viewMenu->Options().packets.On());
+    WriteFile(R"({"PacketGapMs": "20", "PacketEnd": 13, "PacketLength": 10000})");
+    Start();
+    EXPECT_FALSE(w->viewMenu->Options().packets.On());
+    WriteFile(R"({"PacketGapMs": 10000, "PacketEnd": "03", "PacketLength": 4096})");
+    Start();
+    EXPECT_EQ(w->viewMenu->Options().packets.gapMs, 10000);
+    EXPECT_EQ(w->viewMenu->Options().packets.end, QByteArray("\x03"));
+    EXPECT_EQ(w->viewMenu->Options().packets.length, 4096);
 }
 
 TEST_F(SettingsWindow, TextTypeReadsAsAllDefaults) {
