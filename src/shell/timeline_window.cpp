@@ -156,7 +156,7 @@ TimelineWindow::TimelineWindow(TimelineTable& model, QWidget* parent)
     table->setColumnWidth(Timeline::Window, width(QStringLiteral("Window")));
     table->setColumnWidth(Timeline::Direction, width(QStringLiteral("Direction")));
     table->setColumnWidth(Timeline::Length, width(QStringLiteral("Length")));
-    table->setColumnWidth(Timeline::Bytes, width(QString(16 * 3, QLatin1Char('0'))));
+    table->setColumnWidth(Timeline::Bytes, width(QString(12 * 3, QLatin1Char('0'))));
     table->setColumnWidth(Timeline::Answer, width(QStringLiteral("Answer time")));
 
     copy = new QAction(this);
@@ -174,7 +174,7 @@ TimelineWindow::TimelineWindow(TimelineTable& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table, 1);
     layout->addLayout(buttons);
-    resize(760, 420);
+    resize(900, 420);
 
     connect(copy, &QAction::triggered, this, &TimelineWindow::Copy);
     connect(btnSave, &QPushButton::clicked, this, &TimelineWindow::SaveCsv);
