@@ -33,10 +33,12 @@ SessionEngine::SessionEngine(QObject* parent)
 
     connect(&log_, &SessionLog::writeFailed, this, &SessionEngine::logFailed);
     // In packet mode a transcript has a line per packet; a raw log keeps every byte as read.
+    // Each packet is told on, for the timeline of the program's windows.
     recv_.SetPacketHook([this](const Packet& packet, int64_t answerUs) {
         log_.ReceivedPacket(reinterpret_cast<const uint8_t*>(packet.bytes.constData()),
                             static_cast<size_t>(packet.bytes.size()), packet.firstUs / 1000,
                             answerUs);
+        emit packetEnded(packet.bytes, packet.firstUs, answerUs);
     });
 
     retry_ = new QTimer(this);

@@ -122,6 +122,9 @@ class SessionEngine : public QObject {
     void framesChecked();
     // A packet began that answers a send, `us` after the send's last byte went out.
     void answered(qint64 us);
+    // A received packet ended (packet mode): its bytes, when its first byte was read (µs since
+    // the epoch) and its answer time in µs, -1 for none.
+    void packetEnded(const QByteArray& bytes, qint64 firstUs, qint64 answerUs);
 
   private:
     void EndOpen(OpenStep step);

@@ -43,6 +43,15 @@ void TfrmModule::Build() {
     viewMenu = new ViewMenu(this, mnuMain, mnuLanguage->menuAction(), store_);
     connect(viewMenu, &ViewMenu::changed, this, &TfrmModule::ApplyViewOptions);
     connect(viewMenu, &ViewMenu::timelineAsked, this, [this] { windows_->ShowTimeline(this); });
+    connect(&Session, &SessionEngine::packetEnded, this,
+            [this](const QByteArray& bytes, qint64 firstUs, qint64 answerUs) {
+                TimelineEntry e;
+                e.firstUs = firstUs;
+                e.window = number_;
+                e.bytes = bytes;
+                e.answerUs = answerUs;
+                windows_->AddToTimeline(std::move(e));
+            });
     connect(edSOH, &QLineEdit::textChanged, this, [this](const QString& text) {
         Recv.SetFrameCheck(Recv.ChecksFrames(), SohValue(text));
     });

@@ -4,12 +4,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include "shell/view_menu.h"
 #include "shell/window_set.h"
 #include "support/modal_box.h"
+#include "support/pty_pair.h"
 #include "support/wait.h"
 #include "window_fixture.h"
 
@@ -138,6 +141,44 @@ TEST_F(TimelineWindowTest, SavesCsvOrSaysWhyNot) {
     EXPECT_TRUE(box.text.startsWith(pv::LanguageTexts().strTimelineWriteError[0].arg(bad)))
         << box.text.toStdString();
     EXPECT_FALSE(QFile::exists(bad));
+}
+
+// Two windows in packet mode, each on a line of its own, as two adapters on the two wires of
+// one line: their packets reach the timeline with their numbers, in order, each answer with
+// its time.
+TEST_F(TimelineWindowTest, PacketsOfTwoWindowsOnTwoLines) {
+    Start();
+    TfrmModule* second = NewWindow();
+    pvtest::PtyPair wireA;
+    pvtest::PtyPair wireB;
+    for (auto [x, pty] : {std::pair{w.get(), &wireA}, std::pair{second, &wireB}}) {
+        x->viewMenu->askPackets = [](pv::PacketRules* r) {
+            r->gapMs = 20;
+            return true;
+        };
+        x->viewMenu->packets->trigger();
+        x->pcPort->setCurrentWidget(x->tsCom);
+        x->cmbPort->setEditText(QString::fromStdString(pty->SlavePath()));
+        QTest::mouseClick(x->btnOpen, Qt::LeftButton);
+        ASSERT_TRUE(x->Session.IsOpen());
+    }
+    pv::TimelineWindow* t = Open(w.get());
+    ASSERT_NE(t, nullptr);
+    const QAbstractItemModel* rows = t->table->model();
+
+    wireA.Write("REQ\r\n");
+    PV_TRY_COMPARE(rows->rowCount(), 1);
+    const uint8_t ask[] = {'?'};
+    second->Session.Write(ask, 1);
+    wireB.ReadExactly(1);
+    wireB.Write("ANS\r\n");
+    PV_TRY_COMPARE(rows->rowCount(), 2);
+    EXPECT_EQ(Column(t, pv::Timeline::Window), QStringList({"1", "2"}));
+    EXPECT_EQ(Column(t, pv::Timeline::Text), QStringList({"REQ..", "ANS.."}));
+    EXPECT_EQ(Column(t, pv::Timeline::Answer).at(0), "");
+    EXPECT_TRUE(Column(t, pv::Timeline::Answer).at(1).endsWith(" ms"));
+    EXPECT_LE(t->table->model()->index(0, 0).data().toString(),
+              t->table->model()->index(1, 0).data().toString());
 }
 
 }  // namespace
