@@ -145,20 +145,8 @@ TimelineWindow::TimelineWindow(TimelineTable& model, QWidget* parent)
     // Rows of one height need no measuring, however many there are.
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setHighlightSections(false);
-    const QFontMetrics fm = table->fontMetrics();
-    const auto width = [&fm](const QString& sample) {
-        return fm.horizontalAdvance(sample) + 2 * fm.averageCharWidth();
-    };
-    table->setColumnWidth(Timeline::Time, width(QStringLiteral("00:00:00.000000")));
-    table->setColumnWidth(Timeline::Window, width(QStringLiteral("Window")));
-    table->setColumnWidth(Timeline::Direction, width(QStringLiteral("Direction")));
-    table->setColumnWidth(Timeline::Length, width(QStringLiteral("Length")));
-    table->setColumnWidth(Timeline::Bytes, width(QString(12 * 3, QLatin1Char('0'))));
-    table->setColumnWidth(Timeline::Answer, width(QStringLiteral("Answer time")));
-
     copy = new QAction(this);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -217,6 +205,22 @@ void TimelineWindow::Retranslate(int index) {
     btnSave->setText(t.strTimelineSave[index]);
     model_.SetLanguage(index);
     ApplyLanguageFont(this, index);
+    SizeColumns();
+}
+
+void TimelineWindow::SizeColumns() {
+    // From the language's font, so that a whole time fits.
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+    const QFontMetrics fm = table->fontMetrics();
+    const auto width = [&fm](const QString& sample) {
+        return fm.horizontalAdvance(sample) + 2 * fm.averageCharWidth();
+    };
+    table->setColumnWidth(Timeline::Time, width(QStringLiteral("00:00:00.000000")));
+    table->setColumnWidth(Timeline::Window, width(QStringLiteral("Window")));
+    table->setColumnWidth(Timeline::Direction, width(QStringLiteral("Direction")));
+    table->setColumnWidth(Timeline::Length, width(QStringLiteral("Length")));
+    table->setColumnWidth(Timeline::Bytes, width(QString(12 * 3, QLatin1Char('0'))));
+    table->setColumnWidth(Timeline::Answer, width(QStringLiteral("Answer time")));
 }
 
 void TimelineWindow::Copy() {

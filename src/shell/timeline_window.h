@@ -77,6 +77,7 @@ class TimelineWindow : public QWidget {
   private:
     QString AskFile();
     void Follow();
+    void SizeColumns();
 
     TimelineTable& model_;
     int language_ = 0;
