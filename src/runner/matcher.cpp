@@ -91,4 +91,32 @@ qsizetype Expectation::IndexWithAnyBytes(const QByteArray& pending, qsizetype fr
     return -1;
 }
 
+bool PacketMatches(const Step& step, const QByteArray& packet) {
+    switch (step.kind) {
+        case Step::Kind::ExpectText:
+            return packet == step.bytes;
+        case Step::Kind::ExpectHex: {
+            if (packet.size() != step.bytes.size()) {
+                return false;
+            }
+            for (qsizetype i = 0; i < packet.size(); ++i) {
+                const bool any = !step.anyByte.isEmpty() && step.anyByte[i];
+                if (!any && packet[i] != step.bytes[i]) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        case Step::Kind::ExpectRegex:
+            return step.regex.match(QString::fromLatin1(packet)).hasMatch();
+        case Step::Kind::ExpectFrame:
+            return packet.size() >= 2 && static_cast<uint8_t>(packet.front()) == step.soh &&
+                   packet.back() == '\r' &&
+                   CheckFrame(reinterpret_cast<const uint8_t*>(packet.constData()),
+                              static_cast<size_t>(packet.size()), step.soh) == FrameVerdict::Right;
+        default:
+            return false;
+    }
+}
+
 }  // namespace pv::run

@@ -60,4 +60,9 @@ class Expectation {
     bool sawWrongFrame_ = false;
 };
 
+// Whether a packet as a whole is what an expect step looks for: the same bytes (a "??" any
+// byte), the same text, a match of the regular expression anywhere in it, or one whole frame
+// from its SOH to its CR with a right block check.
+bool PacketMatches(const Step& step, const QByteArray& packet);
+
 }  // namespace pv::run

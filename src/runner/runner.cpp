@@ -22,6 +22,30 @@ constexpr int kStepsPerTurn = 256;
 // device that never stops sending cannot hold it for ever.
 constexpr int kFlushPolls = 1024;
 
+int64_t UsOf(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+
+Clock::time_point TimeOfUs(int64_t us) {
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(us)));
+}
+
+// "gap 20 ms, end 0D 0A, length 8", or "off".
+QString RulesText(const PacketRules& rules) {
+    QStringList parts;
+    if (rules.gapMs > 0) {
+        parts << QStringLiteral("gap %1 ms").arg(rules.gapMs);
+    }
+    if (!rules.end.isEmpty()) {
+        parts << QStringLiteral("end ") + QString::fromLatin1(rules.end.toHex(' ').toUpper());
+    }
+    if (rules.length > 0) {
+        parts << QStringLiteral("length %1").arg(rules.length);
+    }
+    return parts.isEmpty() ? QStringLiteral("off") : parts.join(QStringLiteral(", "));
+}
+
 double MsBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
@@ -46,7 +70,11 @@ Runner::Runner(Script script, RunOptions options, FILE* out, FILE* err, QObject*
       out_(out),
       err_(err),
       engine_(std::make_unique<SessionEngine>()),
-      timer_(new QTimer(this)) {
+      timer_(new QTimer(this)),
+      gapTimer_(new QTimer(this)) {
+    gapTimer_->setSingleShot(true);
+    gapTimer_->setTimerType(Qt::PreciseTimer);
+    connect(gapTimer_, &QTimer::timeout, this, &Runner::OnGap);
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);
     // An answer is polled as soon as it arrives: the window's 1 ms between two polls would add
@@ -64,8 +92,17 @@ Runner::Runner(Script script, RunOptions options, FILE* out, FILE* err, QObject*
             if (engine_->IsOpen()) {
                 engine_->ReadPort();
             }
+            if (state_ == State::Expecting && PacketMode()) {
+                // So does a packet whose gap ran out by the deadline.
+                packets_.CheckGap(UsOf(Clock::now()), *this);
+                CheckExpect();
+            }
             if (state_ == State::Expecting) {
-                EndExpect(std::nullopt);
+                if (PacketMode()) {
+                    EndPacketExpect(std::nullopt);
+                } else {
+                    EndExpect(std::nullopt);
+                }
             }
         }
     });
@@ -123,7 +160,14 @@ void Runner::OnOpenFailed() {
 
 void Runner::OnReceived(const QByteArray& bytes) {
     // The poll's own moment: the engine hands the bytes on as its poll takes them.
-    inbox_.Add(bytes, Clock::now());
+    const Clock::time_point now = Clock::now();
+    if (PacketMode()) {
+        packets_.Feed(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                      static_cast<size_t>(bytes.size()), UsOf(now), *this);
+        ArmGap();
+    } else {
+        inbox_.Add(bytes, now);
+    }
     if (state_ == State::Expecting) {
         CheckExpect();
     }
@@ -147,6 +191,11 @@ void Runner::OnHungUp() {
     r.elapsedMs = MsBetween(stepStart_, Clock::now());
     QString detail = lost;
     if (state_ == State::Expecting) {
+        packets_.Finish(*this);
+        for (const Packet& p : packetBox_) {
+            inbox_.Add(p.bytes, TimeOfUs(p.firstUs));
+        }
+        packetBox_.clear();
         const QByteArray& got = inbox_.Pending();
         if (!got.isEmpty()) {
             detail +=
@@ -251,11 +300,27 @@ void Runner::Continue() {
                 // What the driver holds is taken first, so that the transcript keeps it.
                 for (int polls = 0; polls < kFlushPolls && engine_->ReadPort(); ++polls) {
                 }
-                const qsizetype dropped = inbox_.Pending().size();
+                qsizetype dropped = inbox_.Pending().size();
                 inbox_.Consume(dropped);
+                packets_.Finish(*this);
+                for (const Packet& p : packetBox_) {
+                    dropped += p.bytes.size();
+                }
+                packetBox_.clear();
                 StepResult r = ResultFor(step);
                 r.elapsedMs = MsBetween(stepStart_, Clock::now());
                 r.detail = QStringLiteral("discarded ") + Bytes(dropped);
+                Record(r);
+                ++pc_;
+                break;
+            }
+            case Step::Kind::Packet: {
+                ++runsOfLine_[pc_];
+                stepStart_ = Clock::now();
+                SetPackets(step.packets);
+                StepResult r = ResultFor(step);
+                r.elapsedMs = MsBetween(stepStart_, Clock::now());
+                r.detail = QStringLiteral("packets ") + RulesText(step.packets);
                 Record(r);
                 ++pc_;
                 break;
@@ -311,9 +376,110 @@ void Runner::StartExpect(const Step& step) {
 }
 
 void Runner::CheckExpect() {
+    if (PacketMode()) {
+        const Step& step = script_.steps[pc_];
+        for (size_t i = 0; i < packetBox_.size(); ++i) {
+            if (PacketMatches(step, packetBox_[i].bytes)) {
+                EndPacketExpect(i);
+                return;
+            }
+        }
+        return;
+    }
     if (const std::optional<Match> m = expectation_->Find(inbox_.Pending())) {
         EndExpect(m);
     }
+}
+
+void Runner::EndPacketExpect(std::optional<size_t> index) {
+    timer_->stop();
+    const Step& step = script_.steps[pc_];
+    StepResult r = ResultFor(step);
+    r.elapsedMs = MsBetween(stepStart_, Clock::now());
+    if (index) {
+        r.outcome = StepResult::Outcome::Passed;
+        const Packet& p = packetBox_[*index];
+        // From the last byte sent to the packet's first byte; a packet that began before the
+        // request answers nothing sent.
+        if (lastSent_ && TimeOfUs(p.firstUs) >= *lastSent_) {
+            r.responseMs = MsBetween(*lastSent_, TimeOfUs(p.firstUs));
+        }
+        // The packets before it are passed over.
+        packetBox_.erase(packetBox_.begin(),
+                         packetBox_.begin() + static_cast<ptrdiff_t>(*index) + 1);
+    } else {
+        r.outcome = StepResult::Outcome::Failed;
+        const bool open = packets_.HasOpen();
+        if (packetBox_.empty()) {
+            r.detail = !open ? QStringLiteral("nothing arrived within %1 ms").arg(step.ms)
+                             : QStringLiteral("no packet ended within %1 ms").arg(step.ms);
+        } else {
+            QStringList got;
+            for (const Packet& p : packetBox_) {
+                got << EscapeBytes(p.bytes);
+            }
+            r.detail = QStringLiteral("within %1 ms received %2 instead: %3")
+                           .arg(QString::number(step.ms),
+                                packetBox_.size() == 1
+                                    ? QStringLiteral("1 packet")
+                                    : QStringLiteral("%1 packets").arg(packetBox_.size()),
+                                got.join(QStringLiteral(" | ")));
+        }
+        if (open) {
+            r.detail += QStringLiteral(" (and a packet under way)");
+        }
+        // What the failure showed is done with; a packet under way goes on.
+        packetBox_.clear();
+    }
+    expectation_.reset();
+    Record(r);
+    state_ = State::Running;
+    ++pc_;
+    QTimer::singleShot(0, this, &Runner::Continue);
+}
+
+void Runner::SetPackets(const PacketRules& rules) {
+    if (PacketMode()) {
+        packets_.Finish(*this);
+        if (!rules.On()) {
+            // Back to a stream of bytes: what no expect took stays, in order.
+            for (const Packet& p : packetBox_) {
+                inbox_.Add(p.bytes, TimeOfUs(p.firstUs));
+            }
+            packetBox_.clear();
+        }
+        packets_.SetRules(rules);
+    } else if (rules.On()) {
+        packets_.SetRules(rules);
+        // Bytes no expect took yet become the first packets.
+        const QByteArray pending = inbox_.Pending();
+        if (!pending.isEmpty()) {
+            packets_.Feed(reinterpret_cast<const uint8_t*>(pending.constData()),
+                          static_cast<size_t>(pending.size()), UsOf(inbox_.ArrivalOf(0)), *this);
+            inbox_.Consume(pending.size());
+        }
+    }
+    ArmGap();
+}
+
+void Runner::ArmGap() {
+    const int64_t due = packets_.GapEndUs();
+    if (due < 0) {
+        gapTimer_->stop();
+        return;
+    }
+    const int64_t ms = std::max<int64_t>(0, (due - UsOf(Clock::now()) + 999) / 1000);
+    gapTimer_->start(static_cast<int>(ms));
+}
+
+void Runner::OnGap() {
+    if (!PacketMode()) {
+        return;
+    }
+    if (packets_.CheckGap(UsOf(Clock::now()), *this) && state_ == State::Expecting) {
+        CheckExpect();
+    }
+    ArmGap();
 }
 
 void Runner::EndExpect(std::optional<Match> match) {
@@ -418,6 +584,7 @@ void Runner::Finish(int exitCode, const QString& fault) {
     const bool ran = state_ != State::Opening && state_ != State::Idle;
     state_ = State::Finished;
     timer_->stop();
+    gapTimer_->stop();
     engine_->Close();
     // The transcript first: it holds everything the poll took up to now.
     const int logError = engine_->Log().Stop();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "matcher.h"
 #include "report.h"
 #include "script.h"
+#include "views/packet_splitter.h"
 
 class QTimer;
 
@@ -43,7 +45,7 @@ struct RunOptions {
 // Runs one script on one link: opens it, runs the steps one after another on the event loop,
 // prints a line per step and the closing line to `out`, and writes the transcript and the
 // report. finished() carries the exit code.
-class Runner : public QObject {
+class Runner : public QObject, private PacketSplitter::Sink {
     Q_OBJECT
   public:
     Runner(Script script, RunOptions options, FILE* out, FILE* err, QObject* parent = nullptr);
@@ -73,6 +75,16 @@ class Runner : public QObject {
     void StartExpect(const Step& step);
     void CheckExpect();
     void EndExpect(std::optional<Match> match);
+    // Packet mode: the expect ends on the packet at `index` of the packets not yet taken, or
+    // fails with none.
+    void EndPacketExpect(std::optional<size_t> index);
+    // The rules of a packet step: the bytes not yet taken go on under them.
+    void SetPackets(const PacketRules& rules);
+    bool PacketMode() const { return packets_.Rules().On(); }
+    void PacketEnded(const Packet& packet) override { packetBox_.push_back(packet); }
+    // Looks at the clock again when the gap of the packet under way runs out.
+    void ArmGap();
+    void OnGap();
     void EndWait();
     // Records the step under way with its time in `detail`'s %1, and goes on to the next.
     void EndTimedStep(const QString& detail);
@@ -91,7 +103,8 @@ class Runner : public QObject {
     FILE* out_;
     FILE* err_;
     std::unique_ptr<SessionEngine> engine_;
-    QTimer* timer_;  // the running wait's or expect's end
+    QTimer* timer_;     // the running wait's or expect's end
+    QTimer* gapTimer_;  // the gap of the packet under way
 
     enum class State { Idle, Opening, Running, Waiting, Expecting, Breaking, Finished };
     State state_ = State::Idle;
@@ -103,6 +116,9 @@ class Runner : public QObject {
     std::vector<Loop> loops_;
     std::vector<int> runsOfLine_;  // per step index: how often it has started
     Inbox inbox_;
+    // In packet mode the bytes go into packets instead of the inbox; times in µs on Clock.
+    PacketSplitter packets_;
+    std::deque<Packet> packetBox_;  // ended, not yet taken by an expect
     std::optional<Expectation> expectation_;
     Clock::time_point stepStart_;
     std::optional<Clock::time_point> lastSent_;

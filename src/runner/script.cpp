@@ -74,6 +74,71 @@ bool ReadFraming(const QByteArray& rest, Framing* framing, LineReader& reader) {
     return true;
 }
 
+// "gap N", "end HEX...", "length N" in any order and combination, or "off" alone.
+PacketRules ReadPacketRules(const QByteArray& rest, LineReader& reader) {
+    PacketRules rules;
+    const QByteArray text = Trimmed(BeforeComment(rest)).simplified();
+    const QList<QByteArray> words = text.isEmpty() ? QList<QByteArray>() : text.split(' ');
+    if (words.isEmpty()) {
+        reader.Fail(QStringLiteral("packet needs its rules (gap MS, end HEX..., length N) or off"));
+        return rules;
+    }
+    if (words.size() == 1 && words[0] == "off") {
+        return rules;
+    }
+    bool gap = false, end = false, length = false;
+    for (qsizetype i = 0; i < words.size() && !reader.Failed(); ++i) {
+        const QByteArray& w = words[i];
+        bool* seen = w == "gap" ? &gap : w == "end" ? &end : w == "length" ? &length : nullptr;
+        if (!seen) {
+            reader.Fail(w == "off" ? QStringLiteral("packet off stands alone")
+                                   : QStringLiteral("unknown packet rule %1 (known: gap MS, end "
+                                                    "HEX..., length N, off)")
+                                         .arg(Quoted(w)));
+            break;
+        }
+        if (*seen) {
+            reader.Fail(QStringLiteral("packet sets %1 twice").arg(QString::fromLatin1(w)));
+            break;
+        }
+        *seen = true;
+        if (seen == &end) {
+            QByteArray hex;
+            while (i + 1 < words.size() && words[i + 1] != "gap" && words[i + 1] != "length") {
+                hex += words[++i] + ' ';
+            }
+            if (!ParseEndBytes(QString::fromLatin1(hex), &rules.end) || rules.end.isEmpty()) {
+                reader.Fail(QStringLiteral("packet end needs hex bytes, such as 0D 0A"));
+            }
+            continue;
+        }
+        const std::optional<int> n =
+            i + 1 < words.size() ? reader.Number(words[++i], seen == &gap ? "gap" : "length")
+                                 : std::nullopt;
+        if (!n && !reader.Failed()) {
+            reader.Fail(QStringLiteral("packet %1 needs a number").arg(QString::fromLatin1(w)));
+        }
+        if (!n) {
+            break;
+        }
+        if (seen == &gap) {
+            rules.gapMs = *n;
+            if (*n < PacketRules::kMinGapMs || *n > PacketRules::kMaxGapMs) {
+                reader.Fail(QStringLiteral("packet gap must be %1 to %2 ms")
+                                .arg(PacketRules::kMinGapMs)
+                                .arg(PacketRules::kMaxGapMs));
+            }
+        } else {
+            rules.length = *n;
+            if (*n < 1 || *n > PacketRules::kMaxLength) {
+                reader.Fail(QStringLiteral("packet length must be 1 to %1 bytes")
+                                .arg(PacketRules::kMaxLength));
+            }
+        }
+    }
+    return rules;
+}
+
 // The step as written without its comment: a '#' inside quotes, or inside the slashes of an
 // expect's regular expression, belongs to the step.
 QByteArray WithoutComment(const QByteArray& body, qsizetype argumentAt, bool mayBeRegex) {
@@ -181,6 +246,10 @@ bool ReadStep(const QByteArray& keyword, LineReader& reader, Framing* framing, b
             if (hex.Failed()) {
                 reader.Fail(hex.Error());
             }
+        } else if (wordIs("packet")) {
+            reader.Fail(
+                QStringLiteral("packet is a reserved word after expect: quote the text "
+                               "to expect it (expect \"packet ...\")"));
         } else if (wordIs("frame")) {
             step->kind = Step::Kind::ExpectFrame;
             step->soh = SohValue(framing->options.sohText);
@@ -216,9 +285,12 @@ bool ReadStep(const QByteArray& keyword, LineReader& reader, Framing* framing, b
     } else if (keyword == "break") {
         step->kind = Step::Kind::Break;
         reader.NoArgument("break");
+    } else if (keyword == "packet") {
+        step->kind = Step::Kind::Packet;
+        step->packets = ReadPacketRules(reader.Rest(), reader);
     } else {
         reader.Fail(QStringLiteral("unknown step %1 (known: frame, send, sendhex, expect, "
-                                   "wait, repeat, end, flush, dtr, rts, break)")
+                                   "wait, repeat, end, flush, dtr, rts, break, packet)")
                         .arg(Quoted(keyword)));
     }
     return !reader.Failed();

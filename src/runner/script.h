@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "views/packet_splitter.h"
+
 namespace pv::run {
 
 // One step of a script, ready to run: texts are already framed and unescaped, hex lines read,
@@ -25,7 +27,8 @@ struct Step {
         Flush,
         Dtr,
         Rts,
-        Break
+        Break,
+        Packet
     };
 
     Kind kind = Kind::Send;
@@ -39,6 +42,7 @@ struct Step {
     int count = 0;             // Repeat: how many times
     int jump = -1;             // Repeat: index of its End; End: index of its Repeat
     bool on = false;           // Dtr, Rts: raise the line, or drop it
+    PacketRules packets;       // Packet: the rules from now on (none on: packets off)
 
     bool IsExpect() const {
         return kind == Kind::ExpectText || kind == Kind::ExpectRegex || kind == Kind::ExpectHex ||

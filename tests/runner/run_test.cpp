@@ -586,4 +586,48 @@ TEST_F(RunTest, AHangUpIgnoredAtStartStaysIgnored) {
     EXPECT_TRUE(run.out.contains(QStringLiteral("ERROR: interrupted by SIGTERM")));
 }
 
+// With packets on, an expect matches whole packets, passing over the ones before it; the
+// response time runs to the packet's first byte.
+TEST_F(RunTest, PacketsAreMatchedWhole) {
+    Responder device(pty_.MasterFd(), Device, [] {});
+    const QString script = WriteScript(
+        "frame cr\n"
+        "packet end 0D 0A gap 500\n"
+        "send PING\n"
+        "expect PONG within 300\n"  // a part of the packet only
+        "send ID\n"
+        "send PING\n"
+        "expect \"PONG\\r\\n\" within 2000\n"  // ERR passed over
+        "send SLOW\n"
+        "expect hex 4C 41 ?? 45 0D 0A within 2000\n"
+        "expect \"packet 1\" within 1\n"
+        "packet gap 20\n"
+        "frame soh bcc cr\n"
+        "send VER?\n"
+        "expect frame within 2000\n"
+        "frame cr\n"
+        "send PING\n"
+        "expect /^PO/ within 2000\n"
+        "packet off\n"
+        "send PING\n"
+        "expect ONG within 2000\n");
+    const Outcome run = RunWith(OnPty(script));
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+    const QString s = script + QStringLiteral(":");
+    EXPECT_TRUE(run.out.contains(s + "2: packet end 0D 0A gap 500: packets gap 500 ms, end 0D 0A"))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(s + "4: expect PONG within 300: FAILED: within 300 ms received 1 "
+                                     "packet instead: \"PONG\\r\\n\""))
+        << run.out.toStdString();
+    for (int line : {7, 9, 14, 17, 20}) {
+        EXPECT_TRUE(run.out.contains(
+            QRegularExpression(QStringLiteral("%1%2: [^\\n]*: passed in [0-9.]+ ms")
+                                   .arg(QRegularExpression::escape(s))
+                                   .arg(line))))
+            << line << run.out.toStdString();
+    }
+    EXPECT_TRUE(run.out.contains(s + "10: expect \"packet 1\" within 1: FAILED"));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("5 passed, 2 failed\n"))) << run.out.toStdString();
+}
+
 }  // namespace

@@ -246,7 +246,7 @@ TEST(ScriptTest, LongTextsAreQuotedShort) {
     EXPECT_EQ(bad.errors[0].message.size(), 80 + QStringLiteral("unknown step ''... (known: "
                                                                 "frame, send, sendhex, expect, "
                                                                 "wait, repeat, end, flush, dtr, "
-                                                                "rts, break)")
+                                                                "rts, break, packet)")
                                                      .size());
     EXPECT_TRUE(bad.errors[1].message.startsWith(
         QStringLiteral("bad number '") + QString(80, u'x') + QStringLiteral("...' for wait")));
@@ -321,6 +321,17 @@ TEST(ScriptTest, ErrorsNameTheirLine) {
         {"rts high\n", 1, "bad 'high' for rts: on or off is expected"},
         {"break 500\n", 1, "unexpected '500' after break"},
         {"flush all\n", 1, "unexpected 'all' after flush"},
+        {"packet\n", 1, "packet needs its rules"},
+        {"packet gap\n", 1, "packet gap needs a number"},
+        {"packet gap 1\n", 1, "packet gap must be 2 to 10000 ms"},
+        {"packet gap 10001\n", 1, "packet gap must be 2 to 10000 ms"},
+        {"packet length 0\n", 1, "packet length must be 1 to 4096 bytes"},
+        {"packet end\n", 1, "packet end needs hex bytes"},
+        {"packet end 0D 0\n", 1, "packet end needs hex bytes"},
+        {"packet gap 5 gap 6\n", 1, "packet sets gap twice"},
+        {"packet off gap 5\n", 1, "packet off stands alone"},
+        {"packet quiet 5\n", 1, "unknown packet rule 'quiet'"},
+        {"expect packet 3\n", 1, "packet is a reserved word after expect"},
     };
     for (const Case& c : cases) {
         const Script s = ReadScript(c.script);
@@ -339,6 +350,34 @@ TEST(ScriptTest, EveryErrorIsReportedInLineOrder) {
     EXPECT_EQ(s.errors[2].line, 6);
     EXPECT_EQ(FormatScriptError(QStringLiteral("t.pvs"), s.errors[1]),
               QStringLiteral("t.pvs:5: end without repeat"));
+}
+
+TEST(ScriptTest, PacketRules) {
+    struct Case {
+        const char* step;
+        int gapMs;
+        const char* end;
+        int length;
+    };
+    const Case cases[] = {
+        {"packet gap 20", 20, "", 0},
+        {"packet end 0D 0A", 0, "\r\n", 0},
+        {"packet length 8 # a comment", 0, "", 8},
+        {"packet gap 20 end 0d 0a length 4096", 20, "\r\n", 4096},
+        {"packet end 03 gap 2", 2, "\x03", 0},
+        {"packet off", 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        const Script s = ReadScript(c.step);
+        ASSERT_TRUE(s.errors.empty()) << c.step << ": " << s.errors[0].message.toStdString();
+        const Step& step = Only(s);
+        EXPECT_EQ(step.kind, Step::Kind::Packet) << c.step;
+        EXPECT_EQ(step.packets.gapMs, c.gapMs) << c.step;
+        EXPECT_EQ(step.packets.end, QByteArray(c.end)) << c.step;
+        EXPECT_EQ(step.packets.length, c.length) << c.step;
+    }
+    // Quoted, the word is a text to expect as before.
+    EXPECT_EQ(Only(ReadScript("expect \"packet 3\"")).bytes, QByteArray("packet 3"));
 }
 
 }  // namespace
