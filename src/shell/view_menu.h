@@ -35,7 +35,7 @@ class ViewMenu : public QObject {
     QAction* timestamps[3] = {};  // in the order of Timestamps
     QAction* checkFrames = nullptr;
     QAction* timeline = nullptr;  // asks for the timeline's window (timelineAsked)
-    QAction* packets = nullptr;  // opens askPackets
+    QAction* packets = nullptr;   // opens askPackets
     // Asks for the packet rules, starting from those given; false when cancelled. The dialog
     // unless a test puts something else here.
     std::function<bool(PacketRules* rules)> askPackets;
