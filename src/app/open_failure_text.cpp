@@ -135,7 +135,8 @@ QString OpenFailureText(const OpenFailure& f, int languageIndex) {
         case Kind::BadSettings:
             return LineSettingsFaultText(f.settings, languageIndex);
         case Kind::BadPort:
-            reason = text(t.strReasonBadPort).arg(Local(f.portText));
+            reason =
+                text(f.udp ? t.strReasonBadUdpPort : t.strReasonBadPort).arg(Local(f.portText));
             hint = text(t.strHintBadPort);
             break;
         case Kind::BadAddress:
@@ -170,6 +171,17 @@ QString OpenFailureText(const OpenFailure& f, int languageIndex) {
         case Kind::ServerClosed:
             reason = text(t.strReasonServerClosed).arg(target);
             hint = text(t.strHintServer);
+            break;
+        case Kind::AddressInUse:
+            reason = f.holderPid <= 0 || f.holderName.empty()
+                         ? text(t.strReasonAddressInUse).arg(target)
+                         : text(t.strReasonAddressInUseBy)
+                               .arg(target, Local(f.holderName), QString::number(f.holderPid));
+            hint = text(t.strHintAddressInUse);
+            break;
+        case Kind::NotLocal:
+            reason = text(t.strReasonNotLocal).arg(address);
+            hint = text(t.strHintNotLocal);
             break;
         case Kind::System:
             reason = text(t.strReasonSystem)

@@ -428,6 +428,62 @@ LanguageTextTable Build() {
         u"到期才能读取，记下的时间也会晚这么多。",
         u"驅動程式拒絕了低延遲模式：收到的位元組可能要等它的延遲計時器（常見 USB 轉接器為 16 毫秒）"
         u"到期才能讀取，記下的時間也會晚這麼多。");
+    t.strNetMode = Texts(u"&Network mode", u"网络模式(&N)", u"網路模式(&N)");
+    t.strModeTcpClient = Texts(u"TCP &client", u"TCP 客户端(&C)", u"TCP 用戶端(&C)");
+    t.strModeTcpServer = Texts(u"TCP &server", u"TCP 服务器(&S)", u"TCP 伺服器(&S)");
+    t.strModeUdp = Texts(u"&UDP", u"&UDP", u"&UDP");
+    t.strModeAtOpen = Texts(u"The network mode applies when the NET page is next opened.",
+                            u"网络模式在下次打开“网路”页的连接时生效。",
+                            u"網路模式在下次開啟「網路」頁的連線時生效。");
+    t.strUdpLocalPort =
+        Texts(u"UDP &local port...", u"UDP 本地端口(&L)...", u"UDP 本機連接埠(&L)...");
+    t.strUdpLocalPortField =
+        Texts(u"Local port (empty: the system picks one):", u"本地端口（留空则由系统选择）：",
+              u"本機連接埠（留空則由系統選擇）：");
+    t.strTipClientAddress = Texts(u"The IPv4 address of the device to connect to.",
+                                  u"要连接的设备的 IPv4 地址。", u"要連線的裝置的 IPv4 位址。");
+    t.strTipClientPort = Texts(u"The TCP port the device listens on.", u"设备监听的 TCP 端口。",
+                               u"裝置接聽的 TCP 連接埠。");
+    t.strTipServerAddress =
+        Texts(u"An address of this computer to listen on; 0.0.0.0 listens on all of them.",
+              u"本机用于监听的地址；0.0.0.0 表示监听本机的所有地址。",
+              u"本機用來接聽的位址；0.0.0.0 表示接聽本機的所有位址。");
+    t.strTipServerPort = Texts(u"The TCP port to listen on; up to 8 clients may connect at once.",
+                               u"要监听的 TCP 端口；最多可同时连接 8 个客户端。",
+                               u"要接聽的 TCP 連接埠；最多可同時連線 8 個用戶端。");
+    t.strTipUdpAddress =
+        Texts(u"The IPv4 address datagrams are sent to; datagrams from any sender are shown.",
+              u"数据报发往的 IPv4 地址；任何发送方发来的数据报都会显示。",
+              u"資料包送往的 IPv4 位址；任何傳送端送來的資料包都會顯示。");
+    t.strTipUdpPort = Texts(
+        u"The UDP port datagrams are sent to. They leave from the local port set under Port > "
+        u"UDP local port, or from one the system picks.",
+        u"数据报发往的 UDP 端口。数据报从“端口 > UDP 本地端口”中设置的本地端口发出，"
+        u"未设置时由系统选择。",
+        u"資料包送往的 UDP 連接埠。資料包從「連接埠 > UDP 本機連接埠」中設定的本機連接埠送出，"
+        u"未設定時由系統選擇。");
+    t.strListening = Texts(u"listening on %1, clients: %2", u"正在监听 %1，客户端：%2",
+                           u"正在接聽 %1，用戶端：%2");
+    t.strUdpLink = Texts(u"UDP to %1 from local port %2", u"UDP 发往 %1，本地端口 %2",
+                         u"UDP 送往 %1，本機連接埠 %2");
+    t.strUnreachable = Texts(u"%1: port unreachable", u"%1：端口不可达", u"%1：連接埠無法連線");
+    t.strReasonAddressInUse = Texts(u"%1 is in use by another program.", u"%1 正被其他程序占用。",
+                                    u"%1 正由其他程式使用中。");
+    t.strReasonAddressInUseBy =
+        Texts(u"%1 is in use by %2 (process %3).", u"%1 正被 %2（进程 %3）占用。",
+              u"%1 正由 %2（行程 %3）使用中。");
+    t.strHintAddressInUse =
+        Texts(u"Close that program, or choose another port.", u"请关闭该程序，或选择其他端口。",
+              u"請關閉該程式，或選擇其他連接埠。");
+    t.strReasonBadUdpPort = Texts(u"\"%1\" is not a UDP port.", u"“%1”不是有效的 UDP 端口。",
+                                  u"「%1」不是有效的 UDP 連接埠。");
+    t.strReasonNotLocal = Texts(
+        u"%1 is not an address of this computer, so nothing can listen on it.",
+        u"%1 不是本机的地址，无法在该地址上监听。", u"%1 不是本機的位址，無法在該位址上接聽。");
+    t.strHintNotLocal =
+        Texts(u"Type an address of this computer, or 0.0.0.0 to listen on all of them.",
+              u"请输入本机的地址，或输入 0.0.0.0 以监听本机的所有地址。",
+              u"請輸入本機的位址，或輸入 0.0.0.0 以接聽本機的所有位址。");
     return t;
 }
 

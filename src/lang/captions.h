@@ -234,6 +234,30 @@ struct LanguageTextTable {
     LanguageText strPacketEndBad;
     LanguageText strAnswerTip;
     LanguageText strLowLatencyRefused;
+    // The network modes: the Port menu's items, the NET page's tips in each mode, the status bar.
+    LanguageText strNetMode;
+    LanguageText strModeTcpClient;
+    LanguageText strModeTcpServer;
+    LanguageText strModeUdp;
+    LanguageText strModeAtOpen;
+    LanguageText strUdpLocalPort;       // the Port menu's item that opens the dialog
+    LanguageText strUdpLocalPortField;  // the dialog's label
+    LanguageText strTipClientAddress;
+    LanguageText strTipClientPort;
+    LanguageText strTipServerAddress;
+    LanguageText strTipServerPort;
+    LanguageText strTipUdpAddress;
+    LanguageText strTipUdpPort;
+    LanguageText strListening;    // %1 the address and port listened on, %2 clients connected
+    LanguageText strUdpLink;      // %1 the address and port sent to, %2 the local port
+    LanguageText strUnreachable;  // %1 the address and port that answered "port unreachable"
+    // Why a listener or a UDP link did not open.
+    LanguageText strReasonAddressInUse;    // %1 address:port
+    LanguageText strReasonAddressInUseBy;  // %1 address:port, %2 program, %3 process id
+    LanguageText strHintAddressInUse;
+    LanguageText strReasonBadUdpPort;  // %1 port as typed
+    LanguageText strReasonNotLocal;    // %1 address
+    LanguageText strHintNotLocal;
 };
 
 const LanguageTextTable& LanguageTexts();

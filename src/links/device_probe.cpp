@@ -191,7 +191,10 @@ int OpenerOf(const std::string& path, std::chrono::milliseconds budget) {
     if (::realpath(path.c_str(), resolved) == nullptr) {
         return 0;
     }
-    const std::string target = resolved;
+    return ProcessWithOpen(resolved, budget);
+}
+
+int ProcessWithOpen(const std::string& target, std::chrono::milliseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
     const std::string self = std::to_string(::getpid());
 
@@ -229,6 +232,40 @@ int OpenerOf(const std::string& path, std::chrono::milliseconds budget) {
     }
     ::closedir(proc);
     return found;
+}
+
+uint64_t SocketInodeIn(const std::string& table, uint16_t port, bool listening) {
+    // "0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000 1000 0 4711 ...":
+    // the local address and port in hex, the state (0A: listening), and the inode tenth.
+    std::istringstream lines(table);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        if (!(words >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+              timeout >> inode)) {
+            continue;
+        }
+        const size_t colon = local.rfind(':');
+        if (colon == std::string::npos || (listening && state != "0A")) {
+            continue;
+        }
+        if (std::strtoul(local.c_str() + colon + 1, nullptr, 16) != port) {
+            continue;
+        }
+        const unsigned long long number = std::strtoull(inode.c_str(), nullptr, 10);
+        if (number != 0) {
+            return number;
+        }
+    }
+    return 0;
+}
+
+int PortHolder(uint16_t port, bool udp) {
+    const char* table = udp ? "/proc/net/udp" : "/proc/net/tcp";
+    const uint64_t inode = SocketInodeIn(ReadSmallFile(table), port, !udp);
+    return inode == 0 ? 0 : ProcessWithOpen("socket:[" + std::to_string(inode) + "]");
 }
 
 OpenFailure DescribeOpenError(const std::string& path, int error) {

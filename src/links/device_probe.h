@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "open_failure.h"
@@ -30,6 +31,16 @@ int FlockHolderIn(const std::string& locks, dev_t dev, ino_t ino);
 // none can be seen (other users' processes are hidden from a non-root user).
 int OpenerOf(const std::string& path,
              std::chrono::milliseconds budget = std::chrono::milliseconds(250));
+// Another process with an open file whose /proc/<pid>/fd link reads `target` (a path, or
+// "socket:[inode]"), within `budget`; 0 when none can be seen.
+int ProcessWithOpen(const std::string& target,
+                    std::chrono::milliseconds budget = std::chrono::milliseconds(250));
+// The inode of the IPv4 socket on local port `port` in a table of /proc/net (tcp or udp),
+// a listening one only when `listening`; 0 when none is listed.
+uint64_t SocketInodeIn(const std::string& table, uint16_t port, bool listening);
+// The process holding local TCP (listening) or UDP port `port`, where the system tells; 0 when
+// it does not (another user's process, or none).
+int PortHolder(uint16_t port, bool udp);
 // The system's name for process `pid`; empty when it cannot be read.
 std::string ProcessName(int pid);
 

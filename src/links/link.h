@@ -14,6 +14,14 @@ namespace pv {
 // Largest block a single poll hands to the receive views.
 constexpr size_t kPollBufferSize = 1024;
 
+// What a link with more than one peer, or a local port of its own, has to show besides its
+// bytes.
+struct LinkState {
+    std::string local;        // the address and port it listens on or sends from; empty for none
+    int clients = -1;         // clients connected to a listener; -1 for a kind that has none
+    std::string unreachable;  // the peer that last answered "port unreachable"; empty when none
+};
+
 // How far StartOpen got.
 enum class OpenStep : uint8_t {
     Opened,   // the link is open
@@ -57,12 +65,22 @@ class Link {
     // only when the line stopped taking them (see WriteAll) or failed. Sends nothing while
     // closed.
     virtual size_t Write(const uint8_t* data, size_t length) = 0;
-    // Never waits: copies what has already arrived into `buffer` (which holds
-    // kPollBufferSize bytes) and returns how many bytes that was; 0 means nothing to show.
+    // Never waits: copies what has already arrived into `buffer` (which holds PollCapacity()
+    // bytes) and returns how many bytes that was; 0 means nothing to show.
     virtual size_t Poll(uint8_t* buffer) = 0;
     // True while bytes already taken from the descriptor wait for further polls: the descriptor
     // alone would not say that more is there.
     virtual bool HasBuffered() const { return false; }
+    // The buffer a poll needs: kPollBufferSize, or more for a kind whose messages are read
+    // whole (a datagram cannot be taken in parts).
+    virtual size_t PollCapacity() const { return kPollBufferSize; }
+    // Who sent the last poll's bytes, for a kind with several peers; empty for one peer.
+    virtual std::string PollSource() const { return {}; }
+    // Takes the oldest line for the transcript that the link has to say (a client came or
+    // went, a peer was unreachable), without the leading "-- "; false when there is none. Any
+    // thread may call it.
+    virtual bool TakeNote(std::string* /*note*/) { return false; }
+    virtual LinkState State() const { return {}; }
     // The descriptor that turns readable when a poll has something to take (or the line
     // has failed); while an open is Pending, the one that turns writable when it ends; -1
     // while closed.

@@ -3,6 +3,8 @@
 #include "net_link.h"
 #include "rfc2217_link.h"
 #include "serial_link.h"
+#include "server_link.h"
+#include "udp_link.h"
 
 namespace pv {
 
@@ -31,6 +33,8 @@ std::unique_ptr<Link> MakeLink(const LinkTarget& target) {
                                                                   : Make<SerialLink>(t);
                           },
                           [](const NetTarget& t) { return Make<NetLink>(t); },
+                          [](const ServerTarget& t) { return Make<ServerLink>(t); },
+                          [](const UdpTarget& t) { return Make<UdpLink>(t); },
                       },
                       target);
 }

@@ -30,6 +30,8 @@ struct OpenFailure {
         ServerRefused,   // the server refused `remote` (`remoteValue` as typed)
         ServerNoAnswer,  // the server did not answer the request for `remote` in `waitedMs`
         ServerClosed,    // the server closed the connection while the port was set up
+        AddressInUse,    // `address`:`port` is taken; `holderPid` and `holderName` when known
+        NotLocal,        // `address` is not an address of this machine, so nothing can listen on it
     };
     // What a device server was asked for.
     enum class Remote { None, Binary, ComPort, Rate, DataBits, Parity, StopBits, Flow };
@@ -41,14 +43,15 @@ struct OpenFailure {
     std::string path;              // the device path that was tried
     std::string group;             // AccessDenied: the device's group, when it grants access
     bool groupNeedsLogin = false;  // the user is listed in `group`, but this session predates it
-    int holderPid = 0;             // Held: the holder's process id, 0 when the system does not say
-    std::string holderName;        // Held: the holder's process name, empty when unreadable
-    LineSettingsFault settings;    // BadSettings: the part that is wrong
+    int holderPid = 0;             // Held, AddressInUse: the holder's process id, 0 when not told
+    std::string holderName;  // Held, AddressInUse: the holder's process name, empty when unreadable
+    LineSettingsFault settings;  // BadSettings: the part that is wrong
 
     // Network.
     std::string address;
     uint16_t port = 0;
     std::string portText;  // BadPort: the port as typed
+    bool udp = false;      // the port is a UDP one
     long waitedMs = 0;     // NoAnswer: how long the connect was given
     Remote remote = Remote::None;
     std::string remoteValue;

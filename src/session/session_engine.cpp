@@ -4,7 +4,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "links/fd_io.h"
 
@@ -69,6 +71,8 @@ void SessionEngine::Open(const LinkTarget& target) {
         std::lock_guard<std::mutex> lock(writeMutex_);
         link_ = makeLink_(target_);
     }
+    // Grown once for a kind that reads whole datagrams, never per poll.
+    pollBuffer_.resize(std::max(link_->PollCapacity(), kPollBufferSize));
     StartAttempt();
 }
 
@@ -308,6 +312,10 @@ size_t SessionEngine::Write(const uint8_t* data, size_t length) {
         lastSentUs_ = recv_.NowUs();
     }
     bytesSent_ += written;
+    if (TakeLinkNotes()) {
+        // The write may run on a timed sender's thread: the signal is queued to the engine's.
+        QMetaObject::invokeMethod(this, &SessionEngine::linkNoted, Qt::QueuedConnection);
+    }
     if (written < length) {
         char note[96];
         std::snprintf(note, sizeof note, "-- %zu of those %zu bytes went, the line took no more",
@@ -321,14 +329,18 @@ bool SessionEngine::ReadPort() {
     if (!link_) {
         return false;
     }
-    uint8_t buffer[kPollBufferSize];
+    uint8_t* buffer = pollBuffer_.data();
     const size_t n = link_->Poll(buffer);
+    // A client that came before its bytes is noted before them.
+    if (TakeLinkNotes()) {
+        emit linkNoted();
+    }
     if (n == 0) {
         return false;
     }
     bytesReceived_ += n;
     if (!recv_.PacketMode() || log_.Format() == LogFormat::Raw) {
-        log_.Received(buffer, n);
+        log_.Received(buffer, n, link_->PollSource());
     }
     const int frames = recv_.FramesRight + recv_.FramesWrong;
     const int answers = recv_.Answers;
@@ -345,6 +357,16 @@ bool SessionEngine::ReadPort() {
         emit received(QByteArray(reinterpret_cast<const char*>(buffer), static_cast<int>(n)));
     }
     return true;
+}
+
+bool SessionEngine::TakeLinkNotes() {
+    bool any = false;
+    std::string note;
+    while (link_->TakeNote(&note)) {
+        log_.Note(("-- " + note).c_str());
+        any = true;
+    }
+    return any;
 }
 
 void SessionEngine::Tick() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "links/link.h"
 #include "links/link_factory.h"
@@ -125,6 +126,9 @@ class SessionEngine : public QObject {
     // A received packet ended (packet mode): its bytes, when its first byte was read (µs since
     // the epoch) and its answer time in µs, -1 for none.
     void packetEnded(const QByteArray& bytes, qint64 firstUs, qint64 answerUs);
+    // The link had something to say (a client came or went, a peer was unreachable): the log
+    // has its line, and the link's State() may have changed. Emitted on the engine's thread.
+    void linkNoted();
 
   private:
     void EndOpen(OpenStep step);
@@ -141,6 +145,8 @@ class SessionEngine : public QObject {
     void StopModemLines();
     void EndBreak();
     void DropLink();
+    // Writes the link's notes to the log; true when there were any.
+    bool TakeLinkNotes();
 
     LinkMaker makeLink_ = MakeLink;
     std::unique_ptr<Link> link_;
@@ -166,6 +172,7 @@ class SessionEngine : public QObject {
     ModemWatch modemWatch_;
     int modemBits_ = -1;
     std::mutex writeMutex_;
+    std::vector<uint8_t> pollBuffer_;
     // Last, so that they stop before the link and the log they write to go.
     RepeatSender repeat_;
     FileSender fileSend_;

@@ -236,7 +236,7 @@ int SessionLog::Fd() const {
     return shared_ ? shared_->fd : -1;
 }
 
-void SessionLog::Received(const uint8_t* bytes, size_t count) {
+void SessionLog::Received(const uint8_t* bytes, size_t count, const std::string& from) {
     std::lock_guard<std::mutex> entries(entryMutex_);
     if (!on_ || count == 0) {
         return;
@@ -244,7 +244,7 @@ void SessionLog::Received(const uint8_t* bytes, size_t count) {
     if (format_ == LogFormat::Raw) {
         Append(reinterpret_cast<const char*>(bytes), count);
     } else {
-        Line("RX", bytes, count);
+        Line("RX", bytes, count, from);
     }
 }
 
@@ -290,9 +290,14 @@ void SessionLog::StampAt(int64_t ms) {
 }
 
 // "2026-12-13 05:40:01.123 RX 41 42 0D"
-void SessionLog::Line(const char* direction, const uint8_t* bytes, size_t count) {
+void SessionLog::Line(const char* direction, const uint8_t* bytes, size_t count,
+                      const std::string& from) {
     Stamp();
     line_ += direction;
+    if (!from.empty()) {
+        line_ += " from ";
+        line_ += from;
+    }
     AppendBytes(bytes, count);
 }
 

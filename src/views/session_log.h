@@ -57,7 +57,8 @@ class SessionLog : public QObject {
 
     // What a poll delivered and what a send handed to the link. Either may come from any
     // thread (timed sends have one of their own); each entry is whole and in call order.
-    void Received(const uint8_t* bytes, size_t count);
+    // `from` names the sender, on a link with several ("RX from 192.168.1.7:40312 41 42").
+    void Received(const uint8_t* bytes, size_t count, const std::string& from = {});
     void Sent(const uint8_t* bytes, size_t count);
     // In a transcript, a packet of the receive model as one line: the time of its first byte
     // (`firstMs`, ms since the epoch), "RX", its length, its answer time when it has one
@@ -87,7 +88,8 @@ class SessionLog : public QObject {
     void StampAt(int64_t ms);
     // The bytes as hex after the line begun, and the line's end.
     void AppendBytes(const uint8_t* bytes, size_t count);
-    void Line(const char* direction, const uint8_t* bytes, size_t count);
+    void Line(const char* direction, const uint8_t* bytes, size_t count,
+              const std::string& from = {});
     void Append(const char* data, size_t count);
     void OnWriterFailed(unsigned session);
 

@@ -110,6 +110,28 @@ TEST(OpenFailureText, EachFailureSaysWhy) {
          Q("127.0.0.1:" + silent.PortText()) +
              " did not answer within 0.3 seconds.\n"
              "Check the address, and that the device is switched on and connected."},
+        {"listening port taken by a program",
+         [] {
+             pv::OpenFailure f;
+             f.kind = pv::OpenFailure::Kind::AddressInUse;
+             f.address = "0.0.0.0";
+             f.port = 5003;
+             f.holderPid = 4711;
+             f.holderName = "nc";
+             return pv::OpenFailureText(f, pv::kEnglish);
+         },
+         "0.0.0.0:5003 is in use by nc (process 4711).\n"
+         "Close that program, or choose another port."},
+        {"address of another machine",
+         [] {
+             pv::OpenFailure f;
+             f.kind = pv::OpenFailure::Kind::NotLocal;
+             f.address = "192.0.2.1";
+             f.port = 5003;
+             return pv::OpenFailureText(f, pv::kEnglish);
+         },
+         "192.0.2.1 is not an address of this computer, so nothing can listen on it.\n"
+         "Type an address of this computer, or 0.0.0.0 to listen on all of them."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);

@@ -138,6 +138,12 @@ TEST(Captions, ReasonTextsTakeTheSameArgumentsInEveryLanguage) {
         &T::strReasonNetworkDown,
         &T::strHintNetwork,
         &T::strReasonSystem,
+        &T::strReasonAddressInUse,
+        &T::strReasonAddressInUseBy,
+        &T::strHintAddressInUse,
+        &T::strReasonNotLocal,
+        &T::strHintNotLocal,
+        &T::strReasonBadUdpPort,
     };
     static const QRegularExpression marker(QStringLiteral("%\\d"));
     const T& table = pv::LanguageTexts();
@@ -213,6 +219,21 @@ TEST(Captions, AddedTextsTakeTheSameArgumentsInEveryLanguage) {
         &T::strCommandBadFraming,
         &T::strCommandBadEscape,
         &T::strCommandHexRefused,
+        &T::strNetMode,
+        &T::strModeTcpClient,
+        &T::strModeTcpServer,
+        &T::strModeAtOpen,
+        &T::strUdpLocalPort,
+        &T::strUdpLocalPortField,
+        &T::strTipClientAddress,
+        &T::strTipClientPort,
+        &T::strTipServerAddress,
+        &T::strTipServerPort,
+        &T::strTipUdpAddress,
+        &T::strTipUdpPort,
+        &T::strListening,
+        &T::strUdpLink,
+        &T::strUnreachable,
     };
     static const QRegularExpression marker(QStringLiteral("%\\d|&\\w"));
     const T& table = pv::LanguageTexts();

@@ -72,3 +72,19 @@ TEST(DeviceProbe, ProcessNamesAsTheSystemGivesThem) {
 }
 
 }  // namespace
+
+// The socket on a local port, as /proc/net lists it: a listening one only when asked, its port
+// read in hex.
+TEST(SocketInode, FoundByLocalPort) {
+    const std::string table =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+        "timeout inode\n"
+        "   0: 0100007F:1F90 0100007F:C350 01 00000000:00000000 00:00000000 00000000  1000 "
+        "       0 111 1 0000000000000000 20 4 30 10 -1\n"
+        "   1: 00000000:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000 "
+        "       0 222 1 0000000000000000 100 0 0 10 0\n";
+    EXPECT_EQ(pv::SocketInodeIn(table, 8080, true), 222u);
+    EXPECT_EQ(pv::SocketInodeIn(table, 8080, false), 111u);
+    EXPECT_EQ(pv::SocketInodeIn(table, 8081, false), 0u);
+    EXPECT_EQ(pv::SocketInodeIn("", 8080, false), 0u);
+}

@@ -1,0 +1,141 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <string>
+
+#include "session/session_engine.h"
+#include "support/fd_read.h"
+#include "support/wait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pv::SessionEngine;
+
+sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return a;
+}
+
+// A socket of `type` bound to a loopback port the system picks; its port in `port`.
+int Bound(int type, uint16_t* port) {
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(0);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t size = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+std::string Name(uint16_t port) {
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+// The transcript's lines without their time stamps.
+QString Transcript(SessionEngine& e, const QString& path) {
+    e.Log().Stop();
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromLatin1(f.readAll())
+        .replace(QRegularExpression(QStringLiteral("^[0-9: .-]{24}"),
+                                    QRegularExpression::MultilineOption),
+                 QString());
+}
+
+// A client of a listening engine is noted when it comes and goes, its bytes are named by it,
+// and what the engine writes reaches it.
+TEST(NetworkModes, ListenerNotesItsClients) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("t.txt"));
+    SessionEngine e;
+    int error = 0;
+    ASSERT_TRUE(e.Log().Start(log, pv::LogFormat::Transcript, &error));
+    uint16_t port = 0;
+    ::close(Bound(SOCK_STREAM, &port));
+    QSignalSpy noted(&e, &SessionEngine::linkNoted);
+    e.Open(pv::ServerTarget{"127.0.0.1", std::to_string(port)});
+    ASSERT_TRUE(e.IsOpen());
+    EXPECT_EQ(e.CurrentLink()->State().clients, 0);
+
+    uint16_t clientPort = 0;
+    const int client = Bound(SOCK_STREAM, &clientPort);
+    const sockaddr_in to = Loopback(port);
+    ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    ASSERT_EQ(::send(client, "AB", 2, 0), 2);
+    PV_TRY_VERIFY(e.BytesReceived() == 2);
+    EXPECT_GE(noted.count(), 1);
+    EXPECT_EQ(e.CurrentLink()->State().clients, 1);
+    const uint8_t reply[] = {'o', 'k'};
+    EXPECT_EQ(e.Write(reply, 2), 2u);
+    EXPECT_EQ(pvtest::ReadExactlyFrom(client, 2, 5s), std::vector<unsigned char>({'o', 'k'}));
+    ::close(client);
+    PV_TRY_VERIFY(e.CurrentLink()->State().clients == 0);
+    EXPECT_TRUE(e.IsOpen());
+
+    const QString c = QString::fromStdString(Name(clientPort));
+    EXPECT_EQ(Transcript(e, log),
+              QStringLiteral("-- client %1 connected\nRX from %1 41 42\nTX 6F 6B\n"
+                             "-- client %1 disconnected\n")
+                  .arg(c));
+}
+
+// A datagram of the largest size comes out of one poll whole, however small the poll of other
+// kinds; a peer with nothing listening is noted, and the link stays open and polled.
+TEST(NetworkModes, UdpTakesWholeDatagramsAndOutlivesAnUnreachablePeer) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("t.txt"));
+    uint16_t peerPort = 0;
+    const int peer = Bound(SOCK_DGRAM, &peerPort);
+    uint16_t closedPort = 0;
+    ::close(Bound(SOCK_DGRAM, &closedPort));
+
+    SessionEngine e;
+    int error = 0;
+    ASSERT_TRUE(e.Log().Start(log, pv::LogFormat::Transcript, &error));
+    QSignalSpy received(&e, &SessionEngine::received);
+    QSignalSpy hungUp(&e, &SessionEngine::hungUp);
+    e.Open(pv::UdpTarget{"127.0.0.1", std::to_string(closedPort), ""});
+    ASSERT_TRUE(e.IsOpen());
+    const std::string local = e.CurrentLink()->State().local;
+    const uint16_t localPort = static_cast<uint16_t>(std::stoi(local.substr(local.find(':') + 1)));
+
+    const uint8_t ping[] = {'?'};
+    ASSERT_EQ(e.Write(ping, 1), 1u);
+    PV_TRY_VERIFY(!e.CurrentLink()->State().unreachable.empty());
+
+    QByteArray big(static_cast<int>(65507), '\0');
+    for (int i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>(i % 251);
+    }
+    const sockaddr_in to = Loopback(localPort);
+    ASSERT_EQ(::sendto(peer, big.constData(), static_cast<size_t>(big.size()), 0,
+                       reinterpret_cast<const sockaddr*>(&to), sizeof to),
+              big.size());
+    PV_TRY_VERIFY(received.count() == 1);
+    EXPECT_EQ(received.at(0).at(0).toByteArray(), big);
+    EXPECT_TRUE(e.IsOpen());
+    EXPECT_EQ(hungUp.count(), 0);
+
+    const QStringList lines = Transcript(e, log).split(u'\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("TX 3F"));
+    EXPECT_EQ(lines[1], QStringLiteral("-- %1 port unreachable: nothing listens there")
+                            .arg(QString::fromStdString(Name(closedPort))));
+    EXPECT_TRUE(lines[2].startsWith(
+        QStringLiteral("RX from %1 00 01 02").arg(QString::fromStdString(Name(peerPort)))));
+    ::close(peer);
+}
+
+}  // namespace
