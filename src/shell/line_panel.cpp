@@ -161,6 +161,8 @@ LinePanel::LinePanel(QMainWindow* window, QMenuBar* menus, QAction* before, Sess
     connect(&engine_, &SessionEngine::reconnecting, this, &LinePanel::Refresh);
     connect(&engine_, &SessionEngine::reconnected, this, &LinePanel::Refresh);
     connect(&engine_, &SessionEngine::hungUp, this, &LinePanel::Refresh);
+    // Clients coming and going, a peer unreachable.
+    connect(&engine_, &SessionEngine::linkNoted, this, &LinePanel::Refresh);
     UpdateItems();
     Refresh();
 }
@@ -212,18 +214,38 @@ void LinePanel::Refresh() {
         linkLabel->setText(t.strLinkLost[language_].arg(LinkName()));
         clockLabel->hide();
     } else {
-        QString text = LinkName();
-        const std::string settings = TargetSettings(engine_.Target());
-        if (!settings.empty()) {
-            text += QLatin1Char(' ') + QString::fromLocal8Bit(settings);
-        }
-        linkLabel->setText(text);
+        linkLabel->setText(OpenLinkText());
         SetClock(Duration(openFor_.elapsed()));
         clockLabel->show();
     }
     RefreshCounters();
     RefreshFrames();
     UpdateItems();
+}
+
+QString LinePanel::OpenLinkText() const {
+    const LanguageTextTable& t = LanguageTexts();
+    const Link* link = engine_.CurrentLink();
+    const LinkState state = link ? link->State() : LinkState();
+    QString text;
+    if (engine_.Kind() == kServerLink) {
+        text =
+            t.strListening[language_].arg(QString::fromStdString(state.local)).arg(state.clients);
+    } else if (engine_.Kind() == kUdpLink) {
+        const QString local = QString::fromStdString(state.local);
+        text = t.strUdpLink[language_].arg(LinkName(), local.mid(local.lastIndexOf(u':') + 1));
+    } else {
+        text = LinkName();
+        const std::string settings = TargetSettings(engine_.Target());
+        if (!settings.empty()) {
+            text += QLatin1Char(' ') + QString::fromLocal8Bit(settings);
+        }
+    }
+    if (!state.unreachable.empty()) {
+        text += QStringLiteral(" \u2014 ") +
+                t.strUnreachable[language_].arg(QString::fromStdString(state.unreachable));
+    }
+    return text;
 }
 
 // The clock changes every second. A label of fixed size repaints alone; one that may change size

@@ -71,6 +71,9 @@ class LinePanel : public QObject {
     void OnLines(int bits);
     void UpdateItems();
     QString LinkName() const;
+    // The open link as the bar names it: the port and its settings, the address listened on and
+    // the clients, or the UDP peer and local port; and a peer that was unreachable.
+    QString OpenLinkText() const;
     void RefreshFrames();
     void SetClock(const QString& text);
     void RefreshCounters();

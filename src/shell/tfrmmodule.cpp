@@ -15,6 +15,7 @@
 #include "lang/languages.h"
 #include "line_panel.h"
 #include "log_control.h"
+#include "net_mode_menu.h"
 #include "plain_box.h"
 #include "port_combo.h"
 #include "recv_view.h"
@@ -40,6 +41,7 @@ void TfrmModule::Build() {
     BuildControls();
     BuildMenu();
     linePanel = new LinePanel(this, mnuMain, mnuLanguage->menuAction(), Session, store_);
+    netMode = new NetModeMenu(this, linePanel->menu, edIP, edPort, store_);
     viewMenu = new ViewMenu(this, mnuMain, mnuLanguage->menuAction(), store_);
     connect(viewMenu, &ViewMenu::changed, this, &TfrmModule::ApplyViewOptions);
     connect(viewMenu, &ViewMenu::timelineAsked, this, [this] { windows_->ShowTimeline(this); });
@@ -201,7 +203,7 @@ void TfrmModule::OpenPort() {
     if (PageKind() == kSerialLink) {
         Session.Open(SerialTarget{local(ComPortName), local(ComBaudRate), linePanel->Flow()});
     } else {
-        Session.Open(NetTarget{local(NetIP), local(NetPort)});
+        Session.Open(netMode->Target(local(NetIP), local(NetPort)));
     }
 }
 

@@ -37,6 +37,7 @@ class DefaultButton;
 class PortCombo;
 class LinePanel;
 class LogControl;
+class NetModeMenu;
 class RecvView;
 class SendBox;
 class SendTools;
@@ -111,6 +112,8 @@ class TfrmModule : public QMainWindow {
     QCheckBox* chkBCC = nullptr;
     // The Port menu and the status bar.
     LinePanel* linePanel = nullptr;
+    // Port > Network mode: what the NET page opens.
+    NetModeMenu* netMode = nullptr;
     // The View menu: text encoding, timestamps, the check of received frames.
     ViewMenu* viewMenu = nullptr;
     // The Send menu: history, Enter choices, repeat, file send.
@@ -165,9 +168,13 @@ class TfrmModule : public QMainWindow {
     QString& NetPort = settings_.values.netPort;
     QString& ComBaudRate = settings_.values.comBaudRate;
     QString& ComPortName = settings_.values.comPortName;
-    // The kind of the link open or being opened; with none, the kind of the page shown.
+    // The page of the link open or being opened (kSerialLink or kNetLink, whatever the network
+    // mode); with none, the page shown.
     uint8_t PortType() const {
-        return Session.IsOpen() || Session.IsOpening() ? Session.Kind() : PageKind();
+        if (Session.IsOpen() || Session.IsOpening()) {
+            return Session.Kind() == kSerialLink ? kSerialLink : kNetLink;
+        }
+        return PageKind();
     }
     QString& LanguageFlag = settings_.values.languageFlag;
     int LanguageIndex = kEnglish;

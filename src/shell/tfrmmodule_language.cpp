@@ -13,6 +13,7 @@
 #include "lang/languages.h"
 #include "language_look.h"
 #include "line_panel.h"
+#include "net_mode_menu.h"
 #include "recv_view.h"
 #include "send_box.h"
 #include "send_tools.h"
@@ -58,6 +59,7 @@ void TfrmModule::FormShow() {
     gbRecvHex->setTitle(t.strReceiveData[i] + QStringLiteral("(HEX)"));
     sendBox->Retranslate(i);
     linePanel->Retranslate(i);
+    netMode->Retranslate(i);
     viewMenu->Retranslate(i);
     sendTools->Retranslate();
 }

@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
+#include "net_mode_menu.h"
 #include "send_box.h"
 #include "window_set.h"
 
@@ -62,6 +63,7 @@ void TfrmModule::TakeFields(const TfrmModule& other) {
     cmbBaudrate->setEditText(other.cmbBaudrate->currentText());
     edIP->setText(other.edIP->text());
     edPort->setText(other.edPort->text());
+    netMode->SetMode(other.netMode->Mode());
     sendBox->TakeFrom(*other.sendBox);
 }
 
