@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     options.linkName = cl.linkName;
     options.transcriptPath = cl.transcriptPath;
     options.junitPath = cl.junitPath;
+    options.acceptTimeoutMs = cl.acceptTimeoutMs;
     Runner runner(std::move(script), options, stdout, stderr);
     SignalPipe signalPipe;
     QObject::connect(&signalPipe, &SignalPipe::signalled, &runner, &Runner::Interrupt);

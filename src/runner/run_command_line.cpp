@@ -20,7 +20,9 @@ namespace {
 const char kHelp[] =
     "Usage: portvane-run [OPTIONS] PORT SETTINGS SCRIPT\n"
     "       portvane-run [OPTIONS] --tcp ADDRESS:PORT SCRIPT\n"
-    "Runs the request/response steps of SCRIPT on a serial port or a TCP connection, prints\n"
+    "       portvane-run [OPTIONS] --listen ADDRESS:PORT [--accept-timeout MS] SCRIPT\n"
+    "       portvane-run [OPTIONS] --udp ADDRESS:PORT [--local-port N] SCRIPT\n"
+    "Runs the request/response steps of SCRIPT on a serial port, a TCP connection or UDP, prints\n"
     "one line per step and a closing 'N passed, N failed' line.\n"
     "\n"
     "Arguments:\n"
@@ -30,6 +32,15 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  --tcp ADDRESS:PORT  connect to an IPv4 address and TCP port instead of a serial port\n"
+    "  --listen ADDRESS:PORT\n"
+    "                      listen on an address of this machine (0.0.0.0: all) and TCP port,\n"
+    "                      and run the script once the first client has connected; sends go to\n"
+    "                      every client, up to 8\n"
+    "  --accept-timeout MS how long --listen waits for the first client (default 30000)\n"
+    "  --udp ADDRESS:PORT  send datagrams to an IPv4 address and UDP port, and take datagrams\n"
+    "                      from any sender\n"
+    "  --local-port N      the UDP port --udp sends from and listens on (default: the system\n"
+    "                      picks one)\n"
     "  --flow MODE         flow control of the serial port: none (the default), rtscts or\n"
     "                      xonxoff\n"
     "  --transcript FILE   write a timestamped transcript of every byte sent and received\n"
@@ -38,7 +49,8 @@ const char kHelp[] =
     "  -v, --version       show the version\n"
     "\n"
     "Exit status: 0 every expect passed, 1 an expect failed, 2 a usage or script error,\n"
-    "3 the link could not be opened, was lost or lacks a line a step sets, 129, 130 or 143\n"
+    "3 the link could not be opened, was lost or lacks a line a step sets, or no client came\n"
+    "within --accept-timeout, 129, 130 or 143\n"
     "on SIGHUP, SIGINT or SIGTERM.\n";
 
 // A file as the system knows it: its device and inode when it exists, else the path it would
@@ -117,7 +129,15 @@ RunCommandLine ParseArguments(const QStringList& arguments) {
                                         QStringLiteral("FILE"));
     const QCommandLineOption junit(QStringLiteral("junit"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption flow(QStringLiteral("flow"), QString(), QStringLiteral("MODE"));
-    parser.addOptions({help, version, tcp, transcript, junit, flow});
+    const QCommandLineOption listen(QStringLiteral("listen"), QString(),
+                                    QStringLiteral("ADDRESS:PORT"));
+    const QCommandLineOption udp(QStringLiteral("udp"), QString(), QStringLiteral("ADDRESS:PORT"));
+    const QCommandLineOption localPort(QStringLiteral("local-port"), QString(),
+                                       QStringLiteral("N"));
+    const QCommandLineOption acceptTimeout(QStringLiteral("accept-timeout"), QString(),
+                                           QStringLiteral("MS"));
+    parser.addOptions(
+        {help, version, tcp, transcript, junit, flow, listen, udp, localPort, acceptTimeout});
 
     RunCommandLine result;
     if (!parser.parse(arguments)) {
@@ -135,7 +155,8 @@ RunCommandLine ParseArguments(const QStringList& arguments) {
                                      "Released under the MIT license.\n");
         return result;
     }
-    for (const QCommandLineOption* o : {&tcp, &transcript, &junit, &flow}) {
+    for (const QCommandLineOption* o :
+         {&tcp, &transcript, &junit, &flow, &listen, &udp, &localPort, &acceptTimeout}) {
         if (parser.values(*o).size() > 1) {
             return Fail(QStringLiteral("--%1 given more than once").arg(o->names().first()));
         }
@@ -147,32 +168,72 @@ RunCommandLine ParseArguments(const QStringList& arguments) {
         return Fail(QStringLiteral("an empty file name was given"));
     }
     const QStringList positional = parser.positionalArguments();
-    if (parser.isSet(tcp)) {
-        const QString target = parser.value(tcp);
+    const QCommandLineOption* network = nullptr;
+    for (const QCommandLineOption* o : {&tcp, &listen, &udp}) {
+        if (parser.isSet(*o)) {
+            if (network) {
+                return Fail(QStringLiteral("--%1 and --%2 cannot be given together")
+                                .arg(network->names().first(), o->names().first()));
+            }
+            network = o;
+        }
+    }
+    if (parser.isSet(localPort) && network != &udp) {
+        return Fail(QStringLiteral("--local-port is for --udp"));
+    }
+    if (parser.isSet(acceptTimeout) && network != &listen) {
+        return Fail(QStringLiteral("--accept-timeout is for --listen"));
+    }
+    if (network) {
+        const QString name = network->names().first();
+        const QString target = parser.value(*network);
         const qsizetype colon = target.lastIndexOf(u':');
         if (colon <= 0 || colon + 1 >= target.size()) {
-            return Fail(QStringLiteral("--tcp takes ADDRESS:PORT, such as 127.0.0.1:5000"));
+            return Fail(
+                QStringLiteral("--%1 takes ADDRESS:PORT, such as 127.0.0.1:5000").arg(name));
         }
         if (parser.isSet(flow)) {
-            return Fail(
-                QStringLiteral("--flow is for a serial port: a TCP link has no modem "
-                               "lines"));
+            return Fail(QStringLiteral("--flow is for a serial port: a %1 link has no modem lines")
+                            .arg(network == &udp ? QStringLiteral("UDP") : QStringLiteral("TCP")));
         }
         if (positional.size() != 1) {
             return Fail(positional.isEmpty()
                             ? QStringLiteral("the script is missing")
-                            : QStringLiteral("with --tcp only the script is given, not '%1'")
-                                  .arg(positional.first()));
+                            : QStringLiteral("with --%1 only the script is given, not '%2'")
+                                  .arg(name, positional.first()));
         }
-        const NetTarget net{target.left(colon).toLocal8Bit().toStdString(),
-                            target.mid(colon + 1).toLocal8Bit().toStdString()};
+        const std::string address = target.left(colon).toLocal8Bit().toStdString();
+        const std::string port = target.mid(colon + 1).toLocal8Bit().toStdString();
         // What the window refuses before connecting is the user's to mend, in its words.
-        const OpenFailure fault = NetTargetFault(net.address, net.tcpPort);
+        OpenFailure fault = NetTargetFault(address, port);
+        fault.udp = network == &udp;
+        const std::string local = parser.value(localPort).toLocal8Bit().toStdString();
+        if (fault.kind == OpenFailure::Kind::None && parser.isSet(localPort) &&
+            !ParseNetPort(local)) {
+            fault.kind = OpenFailure::Kind::BadPort;
+            fault.portText = local;
+        }
         if (fault.kind != OpenFailure::Kind::None) {
             return Fail(QStringLiteral("cannot open %1:\n%2")
                             .arg(target, OpenFailureText(fault, kEnglish)));
         }
-        result.target = net;
+        if (network == &listen) {
+            result.target = ServerTarget{address, port};
+            if (parser.isSet(acceptTimeout)) {
+                bool ok = false;
+                const int ms = parser.value(acceptTimeout).toInt(&ok);
+                if (!ok || ms <= 0) {
+                    return Fail(QStringLiteral("bad --accept-timeout '%1': a number of "
+                                               "milliseconds from 1 is expected")
+                                    .arg(parser.value(acceptTimeout)));
+                }
+                result.acceptTimeoutMs = ms;
+            }
+        } else if (network == &udp) {
+            result.target = UdpTarget{address, port, local};
+        } else {
+            result.target = NetTarget{address, port};
+        }
         result.linkName = target;
         result.scriptPath = positional[0];
         return result;

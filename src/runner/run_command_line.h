@@ -18,6 +18,7 @@ struct RunCommandLine {
     QString scriptPath;
     QString transcriptPath;
     QString junitPath;
+    int acceptTimeoutMs = 30000;  // a listener's wait for its first client
 };
 
 // `arguments` as main gets them, the program's path first.

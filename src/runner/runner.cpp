@@ -83,7 +83,9 @@ Runner::Runner(Script script, RunOptions options, FILE* out, FILE* err, QObject*
     engine_->Timer()->setInterval(0);
     runsOfLine_.assign(script_.steps.size(), 0);
     connect(timer_, &QTimer::timeout, this, [this] {
-        if (state_ == State::Waiting) {
+        if (state_ == State::Opening) {
+            NoClient();
+        } else if (state_ == State::Waiting) {
             EndWait();
         } else if (state_ == State::Breaking) {
             EndBreak();
@@ -110,6 +112,12 @@ Runner::Runner(Script script, RunOptions options, FILE* out, FILE* err, QObject*
     connect(engine_.get(), &SessionEngine::openFailed, this, &Runner::OnOpenFailed);
     connect(engine_.get(), &SessionEngine::received, this, &Runner::OnReceived);
     connect(engine_.get(), &SessionEngine::hungUp, this, &Runner::OnHungUp);
+    // A listener's first client.
+    connect(engine_.get(), &SessionEngine::linkNoted, this, [this] {
+        if (state_ == State::Opening && engine_->IsOpen()) {
+            OnOpened();
+        }
+    });
     connect(engine_.get(), &SessionEngine::logFailed, this, [this](int error) {
         PrintLine(err_, QStringLiteral("portvane-run: the transcript %1 could not be written: %2")
                             .arg(options_.transcriptPath,
@@ -141,6 +149,15 @@ void Runner::OnOpened() {
     if (state_ != State::Opening) {
         return;
     }
+    if (KindOf(options_.target) == kServerLink && engine_->CurrentLink()->State().clients <= 0) {
+        // Listening: the script starts with the first client, and a client that never comes
+        // is a link that could not be opened.
+        if (!timer_->isActive()) {
+            timer_->start(options_.acceptTimeoutMs);
+        }
+        return;
+    }
+    timer_->stop();
     state_ = State::Running;
     // From the event loop, not from inside the open.
     QTimer::singleShot(0, this, &Runner::Continue);
@@ -156,6 +173,14 @@ void Runner::OnOpenFailed() {
     PrintLine(err_, QStringLiteral("portvane-run: cannot open %1:\n%2").arg(what, reason));
     Finish(kExitLink,
            QStringLiteral("cannot open %1: %2").arg(what, QString(reason).replace(u'\n', u' ')));
+}
+
+void Runner::NoClient() {
+    const QString why = QStringLiteral("no client connected to %1 within %2 ms")
+                            .arg(options_.linkName)
+                            .arg(options_.acceptTimeoutMs);
+    PrintLine(err_, QStringLiteral("portvane-run: %1").arg(why));
+    Finish(kExitLink, why);
 }
 
 void Runner::OnReceived(const QByteArray& bytes) {

@@ -37,9 +37,10 @@ enum ExitCode {
 struct RunOptions {
     QString scriptName;  // as given on the command line, for the report and its lines
     LinkTarget target;
-    QString linkName;        // the link as given on the command line
-    QString transcriptPath;  // empty: none
-    QString junitPath;       // empty: none
+    QString linkName;             // the link as given on the command line
+    QString transcriptPath;       // empty: none
+    QString junitPath;            // empty: none
+    int acceptTimeoutMs = 30000;  // a listener's wait for its first client
 };
 
 // Runs one script on one link: opens it, runs the steps one after another on the event loop,
@@ -68,6 +69,8 @@ class Runner : public QObject, private PacketSplitter::Sink {
   private:
     void OnOpened();
     void OnOpenFailed();
+    // A listener's wait for its first client ran out.
+    void NoClient();
     void OnReceived(const QByteArray& bytes);
     void OnHungUp();
     // Runs steps until one has to wait for time or bytes, or the script ends.

@@ -54,6 +54,27 @@ TEST(RunCommandLineTest, SerialAndTcpLinks) {
     }
 }
 
+TEST(RunCommandLineTest, ListenerAndUdpLinks) {
+    const RunCommandLine listen = Parse({"--listen", "0.0.0.0:5000", "t.pvs"});
+    ASSERT_EQ(listen.action, RunCommandLine::Action::Run) << listen.text.toStdString();
+    const auto* server = std::get_if<pv::ServerTarget>(&listen.target);
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->Name(), "0.0.0.0:5000");
+    EXPECT_EQ(listen.acceptTimeoutMs, 30000);
+    EXPECT_EQ(
+        Parse({"--listen", "127.0.0.1:5000", "--accept-timeout", "250", "t.pvs"}).acceptTimeoutMs,
+        250);
+
+    const RunCommandLine udp = Parse({"--udp", "127.0.0.1:5000", "--local-port", "5001", "t"});
+    ASSERT_EQ(udp.action, RunCommandLine::Action::Run) << udp.text.toStdString();
+    const auto* datagrams = std::get_if<pv::UdpTarget>(&udp.target);
+    ASSERT_NE(datagrams, nullptr);
+    EXPECT_EQ(datagrams->Name(), "127.0.0.1:5000");
+    EXPECT_EQ(datagrams->localPort, "5001");
+    EXPECT_EQ(std::get<pv::UdpTarget>(Parse({"--udp", "127.0.0.1:5000", "t"}).target).localPort,
+              "");
+}
+
 TEST(RunCommandLineTest, UsageErrors) {
     struct Case {
         std::vector<const char*> args;
@@ -77,6 +98,16 @@ TEST(RunCommandLineTest, UsageErrors) {
         {{"--tcp", "127.0.0.256:5057", "t.pvs"}, "\"127.0.0.256\" is not an IPv4 address."},
         {{"--tcp", "127.0.0.1:5000", "--flow", "none", "t.pvs"}, "--flow is for a serial port"},
         {{"ttyS0", "9600,n,8,1", "t.pvs", "--flow", "hw"}, "bad --flow 'hw'"},
+        {{"--tcp", "127.0.0.1:5000", "--listen", "127.0.0.1:5000", "t.pvs"},
+         "--tcp and --listen cannot be given together"},
+        {{"--listen", "127.0.0.1", "t.pvs"}, "--listen takes ADDRESS:PORT"},
+        {{"--udp", "127.0.0.1:5000", "--flow", "none", "t.pvs"}, "a UDP link has no modem lines"},
+        {{"--tcp", "127.0.0.1:5000", "--local-port", "5001", "t.pvs"}, "--local-port is for --udp"},
+        {{"--udp", "127.0.0.1:5000", "--accept-timeout", "5", "t.pvs"},
+         "--accept-timeout is for --listen"},
+        {{"--listen", "127.0.0.1:5000", "--accept-timeout", "0", "t.pvs"},
+         "bad --accept-timeout '0'"},
+        {{"--udp", "127.0.0.1:5000", "--local-port", "x1", "t.pvs"}, "\"x1\" is not a UDP port."},
     };
     for (const Case& c : cases) {
         QStringList list{QStringLiteral("portvane-run")};

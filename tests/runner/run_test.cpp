@@ -6,14 +6,18 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -192,7 +196,8 @@ Report ReadJUnit(const QString& path) {
 QStringList TranscriptLines(const QString& text) {
     static const QRegularExpression form(
         QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "
-                       "((TX|RX)( [0-9A-F]{2})+|-- link lost)$"));
+                       "((TX|RX)( from [0-9.:]+)?( [0-9A-F]{2})+|-- link lost|"
+                       "-- client [0-9.:]+ (connected|disconnected))$"));
     QStringList lines;
     for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch m = form.match(line);
@@ -535,6 +540,86 @@ TEST_F(RunTest, DeviceServerPortRunsLikeASerialPort) {
     EXPECT_EQ(refused.exitCode, 3);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("refused parity e")))
         << refused.err.toStdString();
+}
+
+// A loopback socket of `type` on a port the system picks, bound; its port in `port`.
+int BoundSocket(int type, uint16_t* port) {
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t size = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+bool ConnectTo(int fd, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
+// A listening run starts its script with the first client, and one that no client comes to
+// ends as a link that could not be opened.
+TEST_F(RunTest, ListenRunsOnceAClientComes) {
+    uint16_t port = 0;
+    ::close(BoundSocket(SOCK_STREAM, &port));
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const QString script = WriteScript("frame cr\nsend PING\nexpect PONG within 2000\n");
+
+    const Outcome alone = RunWith({"--listen", address, "--accept-timeout", "200",
+                                   script.toStdString(), "--junit", Path("r.xml").toStdString()});
+    EXPECT_EQ(alone.exitCode, 3) << alone.err.toStdString();
+    EXPECT_TRUE(alone.err.contains(QStringLiteral("no client connected to %1 within 200 ms")
+                                       .arg(QString::fromStdString(address))))
+        << alone.err.toStdString();
+
+    std::atomic<uint16_t> clientPort{0};
+    int client = -1;
+    Responder device(
+        [&] {
+            // Until the run listens.
+            for (int i = 0; i < 2000; ++i) {
+                uint16_t port0 = 0;
+                client = BoundSocket(SOCK_STREAM, &port0);
+                if (ConnectTo(client, port)) {
+                    clientPort = port0;
+                    return client;
+                }
+                ::close(client);
+                std::this_thread::sleep_for(5ms);
+            }
+            return -1;
+        },
+        Device, [] {});
+    const Outcome run = RunWith(
+        {"--listen", address, script.toStdString(), "--transcript", Path("t.txt").toStdString()});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("1 passed, 0 failed\n")));
+    const QStringList lines = TranscriptLines(Read("t.txt"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(),
+              QStringLiteral("-- client 127.0.0.1:%1 connected").arg(clientPort.load()));
+}
+
+// A UDP run sends from the local port given and takes the answers that come to it.
+TEST_F(RunTest, UdpRunsFromItsLocalPort) {
+    uint16_t local = 0;
+    ::close(BoundSocket(SOCK_DGRAM, &local));
+    uint16_t peerPort = 0;
+    const int peer = BoundSocket(SOCK_DGRAM, &peerPort);
+    ASSERT_TRUE(ConnectTo(peer, local));  // it answers the run's port only
+    Responder device(peer, Device, [] {});
+    const QString script = WriteScript("frame cr\nsend PING\nexpect PONG within 2000\n");
+    const Outcome run = RunWith({"--udp", "127.0.0.1:" + std::to_string(peerPort), "--local-port",
+                                 std::to_string(local), script.toStdString()});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("1 passed, 0 failed\n")));
+    ::close(peer);
 }
 
 // SIGINT, SIGTERM and SIGHUP (a closed terminal) end the run with the transcript and the
