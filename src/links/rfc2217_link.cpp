@@ -460,9 +460,12 @@ size_t Rfc2217Link::Poll(uint8_t* buffer) {
     if (!ReadServer()) {
         return 0;
     }
-    // Never more than was read, so it fits the poll's buffer.
+    // Never more than was read, so it fits the poll's buffer. A read of only Telnet commands
+    // leaves no data, and an empty vector may have no storage to copy from.
     const size_t n = data_.size();
-    std::memcpy(buffer, data_.data(), n);
+    if (n > 0) {
+        std::memcpy(buffer, data_.data(), n);
+    }
     data_.clear();
     return n;
 }
