@@ -122,6 +122,16 @@ class ReceiveModel : private PacketSplitter::Sink {
     // Writes the prefix of a line of `view` beginning at `now`; returns its length.
     int StampText(View view, int64_t now, char16_t* out);
     int& LineCounter(View view) { return view == Text ? RecvLineCount : RecvHexLineCount; }
+    // Feeds the frame check one byte; where a frame ends at its CR, the text line that CR ends
+    // gets the verdict beside it.
+    void CheckFrameByte(uint8_t b) {
+        FrameScanner::Found found{};
+        if (scanner_.Feed(b, &found)) {
+            const bool right = found.verdict == FrameVerdict::Right;
+            lines_[Text].SetMark(right ? LineMark::Right : LineMark::Wrong);
+            ++(right ? FramesRight : FramesWrong);
+        }
+    }
     void PacketStarted(int64_t firstUs) override;
     void PacketEnded(const Packet& packet) override;
     // Ends the line under way in each view that has one.
