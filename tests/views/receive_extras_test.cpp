@@ -6,23 +6,11 @@
 
 #include <vector>
 
+#include "model_lines.h"
 #include "views/receive_model.h"
 
 namespace pv {
 namespace {
-
-void Feed(ReceiveModel& model, const QByteArray& bytes) {
-    model.ShowReceived(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                       static_cast<size_t>(bytes.size()));
-}
-
-QStringList Lines(const ReceiveModel& m, ReceiveModel::View view) {
-    QStringList lines = m.Lines(view).Text().split(QChar('\n'));
-    if (lines.last().isEmpty()) {
-        lines.removeLast();
-    }
-    return lines;
-}
 
 // 10:20:30.456 local time: what the time of day shows is the clock's own.
 const int64_t kT0 = QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30, 456)).toMSecsSinceEpoch();

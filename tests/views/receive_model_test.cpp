@@ -8,21 +8,13 @@
 #include <random>
 #include <vector>
 
+#include "model_lines.h"
 #include "views/text_encoder.h"
 
 using namespace Qt::StringLiterals;
 
 namespace pv {
 namespace {
-
-// A view's lines: text after the last line end is a line only if it is not empty.
-QStringList Lines(const ReceiveModel& m, ReceiveModel::View view) {
-    QStringList lines = m.Lines(view).Text().split(QChar('\n'));
-    if (lines.last().isEmpty()) {
-        lines.removeLast();
-    }
-    return lines;
-}
 
 int LineEnds(const ReceiveModel& m, ReceiveModel::View view) {
     return static_cast<int>(m.Lines(view).Text().count(QChar('\n')));
@@ -54,11 +46,6 @@ std::ostream& operator<<(std::ostream& os, const Counters& c) {
 
 Counters CountersOf(const ReceiveModel& d) {
     return {d.RecvCharCount, d.RecvHexCharCount, d.RecvLineCount, d.RecvHexLineCount};
-}
-
-void Feed(ReceiveModel& model, const QByteArray& bytes) {
-    model.ShowReceived(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                       static_cast<size_t>(bytes.size()));
 }
 
 QString Rep(const QString& s, int n) {

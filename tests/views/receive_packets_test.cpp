@@ -6,18 +6,11 @@
 
 #include <vector>
 
+#include "model_lines.h"
 #include "views/receive_model.h"
 
 namespace pv {
 namespace {
-
-QStringList Lines(const ReceiveModel& m, ReceiveModel::View view) {
-    QStringList lines = m.Lines(view).Text().split(QChar('\n'));
-    if (lines.last().isEmpty()) {
-        lines.removeLast();
-    }
-    return lines;
-}
 
 // 10:20:30.456 local time.
 const int64_t kT0Us =
