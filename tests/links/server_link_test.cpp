@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/fd_read.h"
+#include "support/loopback_server.h"
 
 namespace {
 
@@ -27,25 +28,15 @@ using pv::ServerLink;
 
 // A loopback port free a moment ago.
 uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t size = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    uint16_t port = 0;
+    ::close(pvtest::BindLoopback(port));
+    return port;
 }
 
 // A client connected to 127.0.0.1:`port`; -1 when the connect failed.
 int Connect(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (!pvtest::ConnectLoopback(fd, port)) {
         ::close(fd);
         return -1;
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/loopback_server.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -21,29 +23,19 @@ using pv::UdpLink;
 
 // A UDP socket on 127.0.0.1 with a port the system picked: a peer of the link.
 struct Peer {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     uint16_t port = 0;
+    int fd = pvtest::BindLoopback(port, SOCK_DGRAM);
     Peer() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t size = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-        port = ntohs(a.sin_port);
         const int buffer = 1 << 20;
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     }
     ~Peer() { ::close(fd); }
     std::string Name() const { return "127.0.0.1:" + std::to_string(port); }
     void SendTo(uint16_t to, const Bytes& bytes) const {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(to);
-        ASSERT_EQ(
-            ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
-            static_cast<ssize_t>(bytes.size()));
+        const sockaddr_in a = pvtest::LoopbackAddress(to);
+        ASSERT_EQ(::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&a),
+                           sizeof a),
+                  static_cast<ssize_t>(bytes.size()));
     }
     // One datagram, or nothing after five seconds.
     Bytes Receive() const {

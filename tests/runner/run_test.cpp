@@ -542,32 +542,11 @@ TEST_F(RunTest, DeviceServerPortRunsLikeASerialPort) {
         << refused.err.toStdString();
 }
 
-// A loopback socket of `type` on a port the system picks, bound; its port in `port`.
-int BoundSocket(int type, uint16_t* port) {
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t size = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
-
-bool ConnectTo(int fd, uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-}
-
 // A listening run starts its script with the first client, and one that no client comes to
 // ends as a link that could not be opened.
 TEST_F(RunTest, ListenRunsOnceAClientComes) {
     uint16_t port = 0;
-    ::close(BoundSocket(SOCK_STREAM, &port));
+    ::close(pvtest::BindLoopback(port));
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const QString script = WriteScript("frame cr\nsend PING\nexpect PONG within 2000\n");
 
@@ -585,8 +564,8 @@ TEST_F(RunTest, ListenRunsOnceAClientComes) {
             // Until the run listens.
             for (int i = 0; i < 2000; ++i) {
                 uint16_t port0 = 0;
-                client = BoundSocket(SOCK_STREAM, &port0);
-                if (ConnectTo(client, port)) {
+                client = pvtest::BindLoopback(port0);
+                if (pvtest::ConnectLoopback(client, port)) {
                     clientPort = port0;
                     return client;
                 }
@@ -609,10 +588,10 @@ TEST_F(RunTest, ListenRunsOnceAClientComes) {
 // A UDP run sends from the local port given and takes the answers that come to it.
 TEST_F(RunTest, UdpRunsFromItsLocalPort) {
     uint16_t local = 0;
-    ::close(BoundSocket(SOCK_DGRAM, &local));
+    ::close(pvtest::BindLoopback(local, SOCK_DGRAM));
     uint16_t peerPort = 0;
-    const int peer = BoundSocket(SOCK_DGRAM, &peerPort);
-    ASSERT_TRUE(ConnectTo(peer, local));  // it answers the run's port only
+    const int peer = pvtest::BindLoopback(peerPort, SOCK_DGRAM);
+    ASSERT_TRUE(pvtest::ConnectLoopback(peer, local));  // it answers the run's port only
     Responder device(peer, Device, [] {});
     const QString script = WriteScript("frame cr\nsend PING\nexpect PONG within 2000\n");
     const Outcome run = RunWith({"--udp", "127.0.0.1:" + std::to_string(peerPort), "--local-port",

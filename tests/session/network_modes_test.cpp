@@ -13,31 +13,13 @@
 
 #include "session/session_engine.h"
 #include "support/fd_read.h"
+#include "support/loopback_server.h"
 #include "support/wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using pv::SessionEngine;
-
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
-
-// A socket of `type` bound to a loopback port the system picks; its port in `port`.
-int Bound(int type, uint16_t* port) {
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t size = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
 
 std::string Name(uint16_t port) {
     return "127.0.0.1:" + std::to_string(port);
@@ -63,16 +45,15 @@ TEST(NetworkModes, ListenerNotesItsClients) {
     int error = 0;
     ASSERT_TRUE(e.Log().Start(log, pv::LogFormat::Transcript, &error));
     uint16_t port = 0;
-    ::close(Bound(SOCK_STREAM, &port));
+    ::close(pvtest::BindLoopback(port, SOCK_STREAM));
     QSignalSpy noted(&e, &SessionEngine::linkNoted);
     e.Open(pv::ServerTarget{"127.0.0.1", std::to_string(port)});
     ASSERT_TRUE(e.IsOpen());
     EXPECT_EQ(e.CurrentLink()->State().clients, 0);
 
     uint16_t clientPort = 0;
-    const int client = Bound(SOCK_STREAM, &clientPort);
-    const sockaddr_in to = Loopback(port);
-    ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    const int client = pvtest::BindLoopback(clientPort, SOCK_STREAM);
+    ASSERT_TRUE(pvtest::ConnectLoopback(client, port));
     ASSERT_EQ(::send(client, "AB", 2, 0), 2);
     PV_TRY_VERIFY(e.BytesReceived() == 2);
     EXPECT_GE(noted.count(), 1);
@@ -97,9 +78,9 @@ TEST(NetworkModes, UdpTakesWholeDatagramsAndOutlivesAnUnreachablePeer) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("t.txt"));
     uint16_t peerPort = 0;
-    const int peer = Bound(SOCK_DGRAM, &peerPort);
+    const int peer = pvtest::BindLoopback(peerPort, SOCK_DGRAM);
     uint16_t closedPort = 0;
-    ::close(Bound(SOCK_DGRAM, &closedPort));
+    ::close(pvtest::BindLoopback(closedPort, SOCK_DGRAM));
 
     SessionEngine e;
     int error = 0;
@@ -119,7 +100,7 @@ TEST(NetworkModes, UdpTakesWholeDatagramsAndOutlivesAnUnreachablePeer) {
     for (int i = 0; i < big.size(); ++i) {
         big[i] = static_cast<char>(i % 251);
     }
-    const sockaddr_in to = Loopback(localPort);
+    const sockaddr_in to = pvtest::LoopbackAddress(localPort);
     ASSERT_EQ(::sendto(peer, big.constData(), static_cast<size_t>(big.size()), 0,
                        reinterpret_cast<const sockaddr*>(&to), sizeof to),
               big.size());

@@ -18,6 +18,7 @@
 #include "shell/net_mode_menu.h"
 #include "shell/tfrmmodule.h"
 #include "shown.h"
+#include "support/loopback_server.h"
 #include "support/modal_box.h"
 #include "support/wait.h"
 #include "window_fixture.h"
@@ -25,19 +26,6 @@
 namespace {
 
 using pv::TfrmModule;
-
-// A loopback socket of `type` on a port the system picks; its port in `port`.
-int Bound(int type, uint16_t* port) {
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t size = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
 
 class NetModeWindow : public pvtest::WindowTest {
   protected:
@@ -66,7 +54,7 @@ TEST_F(NetModeWindow, ModeIsStoredAndTheFieldsSayWhatTheyMean) {
     EXPECT_EQ(Stored().value(QStringLiteral("NetMode")).toString(), QStringLiteral("TcpServer"));
 
     uint16_t port = 0;
-    ::close(Bound(SOCK_STREAM, &port));
+    ::close(pvtest::BindLoopback(port, SOCK_STREAM));
     Open(port);
     EXPECT_EQ(Stored().value(QStringLiteral("TYPE")).toInt(), pv::kNetLink);
     EXPECT_EQ(w->PortType(), pv::kNetLink);
@@ -81,18 +69,14 @@ TEST_F(NetModeWindow, ModeIsStoredAndTheFieldsSayWhatTheyMean) {
 TEST_F(NetModeWindow, ServerShowsItsClients) {
     w->netMode->tcpServer->trigger();
     uint16_t port = 0;
-    ::close(Bound(SOCK_STREAM, &port));
+    ::close(pvtest::BindLoopback(port, SOCK_STREAM));
     Open(port);
     const QString listening = QStringLiteral("listening on 127.0.0.1:%1, clients: ").arg(port);
     EXPECT_EQ(w->linePanel->linkLabel->text(), listening + u'0');
 
     uint16_t clientPort = 0;
-    const int client = Bound(SOCK_STREAM, &clientPort);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const int client = pvtest::BindLoopback(clientPort, SOCK_STREAM);
+    ASSERT_TRUE(pvtest::ConnectLoopback(client, port));
     ASSERT_EQ(::send(client, "hi\r", 3, 0), 3);
     PV_TRY_VERIFY(pvtest::Shown(w->moRecv) == "hi\n");
     EXPECT_EQ(w->linePanel->linkLabel->text(), listening + u'1');
@@ -104,7 +88,7 @@ TEST_F(NetModeWindow, ServerShowsItsClients) {
 TEST_F(NetModeWindow, PortInUseSaysSo) {
     w->netMode->tcpServer->trigger();
     uint16_t port = 0;
-    const int holder = Bound(SOCK_STREAM, &port);
+    const int holder = pvtest::BindLoopback(port, SOCK_STREAM);
     ASSERT_EQ(::listen(holder, 1), 0);
     w->edPort->setText(QString::number(port));
     const pvtest::BoxSeen box =
@@ -120,7 +104,7 @@ TEST_F(NetModeWindow, PortInUseSaysSo) {
 TEST_F(NetModeWindow, UdpSendsFromTheLocalPortSet) {
     w->netMode->udp->trigger();
     uint16_t local = 0;
-    ::close(Bound(SOCK_DGRAM, &local));
+    ::close(pvtest::BindLoopback(local, SOCK_DGRAM));
     w->netMode->askLocalPort = [&](const QString& current) {
         EXPECT_EQ(current, QString());
         return std::optional<QString>(QString::number(local));
@@ -129,7 +113,7 @@ TEST_F(NetModeWindow, UdpSendsFromTheLocalPortSet) {
     EXPECT_EQ(Stored().value(QStringLiteral("UdpLocalPort")).toString(), QString::number(local));
 
     uint16_t peerPort = 0;
-    const int peer = Bound(SOCK_DGRAM, &peerPort);
+    const int peer = pvtest::BindLoopback(peerPort, SOCK_DGRAM);
     Open(peerPort);
     EXPECT_EQ(w->linePanel->linkLabel->text(),
               QStringLiteral("UDP to 127.0.0.1:%1 from local port %2").arg(peerPort).arg(local));

@@ -16,31 +16,6 @@ namespace pvtest {
 
 namespace {
 
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
-
-// A socket bound to 127.0.0.1 on a port the system picks; `port` receives that port.
-int BindLoopback(uint16_t& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        throw std::runtime_error("socket failed");
-    }
-    sockaddr_in a = Loopback(0);
-    socklen_t size = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
-        ::close(fd);
-        throw std::runtime_error("bind to loopback failed");
-    }
-    port = ntohs(a.sin_port);
-    return fd;
-}
-
 bool WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + timeout;
@@ -56,6 +31,35 @@ bool WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
 }
 
 }  // namespace
+
+sockaddr_in LoopbackAddress(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return a;
+}
+
+int BindLoopback(uint16_t& port, int type) {
+    int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw std::runtime_error("socket failed");
+    }
+    sockaddr_in a = LoopbackAddress(0);
+    socklen_t size = sizeof a;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+        ::close(fd);
+        throw std::runtime_error("bind to loopback failed");
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+bool ConnectLoopback(int fd, uint16_t port) {
+    const sockaddr_in a = LoopbackAddress(port);
+    return ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+}
 
 LoopbackServer::LoopbackServer() {
     listener_ = BindLoopback(port_);
@@ -124,7 +128,7 @@ SilentListener::SilentListener() {
     }
     // Connect clients that are never accepted until one no longer completes: from then on
     // the queue is full and the listener drops every new SYN.
-    sockaddr_in a = Loopback(port_);
+    sockaddr_in a = LoopbackAddress(port_);
     for (int i = 0; i < 8; ++i) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0) {

@@ -1,11 +1,22 @@
 #pragma once
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace pvtest {
+
+// 127.0.0.1:`port`.
+sockaddr_in LoopbackAddress(uint16_t port);
+// A socket of `type` (SOCK_STREAM or SOCK_DGRAM) bound to 127.0.0.1 on a port the system picks;
+// `port` receives that port. Throws when the system refuses.
+int BindLoopback(uint16_t& port, int type = SOCK_STREAM);
+// Connects `fd` to 127.0.0.1:`port`; false when the connect failed.
+bool ConnectLoopback(int fd, uint16_t port);
 
 // A TCP server on 127.0.0.1 with a port picked by the system: the far end of a net link.
 // It serves one client at a time.
