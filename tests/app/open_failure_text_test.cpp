@@ -52,6 +52,18 @@ QString NetReason(const std::string& ip, const std::string& port,
     return pv::OpenFailureText(link.LastOpenFailure(), 0);
 }
 
+// What the box says when listening on `address`:5003 failed; the holder as the system told it.
+QString ListenReason(pv::OpenFailure::Kind kind, const char* address, int holderPid = 0,
+                     const char* holderName = "") {
+    pv::OpenFailure f;
+    f.kind = kind;
+    f.address = address;
+    f.port = 5003;
+    f.holderPid = holderPid;
+    f.holderName = holderName;
+    return pv::OpenFailureText(f, pv::kEnglish);
+}
+
 // Each row makes the failure for real and reads what the box would say below its text.
 TEST(OpenFailureText, EachFailureSaysWhy) {
     QTemporaryDir dir;
@@ -111,25 +123,11 @@ TEST(OpenFailureText, EachFailureSaysWhy) {
              " did not answer within 0.3 seconds.\n"
              "Check the address, and that the device is switched on and connected."},
         {"listening port taken by a program",
-         [] {
-             pv::OpenFailure f;
-             f.kind = pv::OpenFailure::Kind::AddressInUse;
-             f.address = "0.0.0.0";
-             f.port = 5003;
-             f.holderPid = 4711;
-             f.holderName = "nc";
-             return pv::OpenFailureText(f, pv::kEnglish);
-         },
+         [] { return ListenReason(pv::OpenFailure::Kind::AddressInUse, "0.0.0.0", 4711, "nc"); },
          "0.0.0.0:5003 is in use by nc (process 4711).\n"
          "Close that program, or choose another port."},
         {"address of another machine",
-         [] {
-             pv::OpenFailure f;
-             f.kind = pv::OpenFailure::Kind::NotLocal;
-             f.address = "192.0.2.1";
-             f.port = 5003;
-             return pv::OpenFailureText(f, pv::kEnglish);
-         },
+         [] { return ListenReason(pv::OpenFailure::Kind::NotLocal, "192.0.2.1"); },
          "192.0.2.1 is not an address of this computer, so nothing can listen on it.\n"
          "Type an address of this computer, or 0.0.0.0 to listen on all of them."},
     };
