@@ -14,6 +14,10 @@ namespace pv::run {
 
 using Clock = std::chrono::steady_clock;
 
+inline double MsBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
 // The received bytes no expect has consumed yet, each with the time its poll brought it.
 class Inbox {
   public:

@@ -47,6 +47,10 @@ QString CaseName(const StepResult& r) {
 
 }  // namespace
 
+QString ByteCount(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(count);
+}
+
 QString EscapeBytes(const QByteArray& bytes, qsizetype limit) {
     QString out = QStringLiteral("\"");
     const qsizetype shown = std::min(bytes.size(), limit);

@@ -32,6 +32,9 @@ struct StepResult {
 // the way a script's quoted text writes them; at most `limit` bytes, then how many more.
 QString EscapeBytes(const QByteArray& bytes, qsizetype limit = 200);
 
+// "1 byte", "5 bytes"
+QString ByteCount(qsizetype count);
+
 // "FILE:LINE: SOURCE: passed in 0.412 ms"; "FILE:LINE: (run 2) SOURCE: ..." when a repeat runs
 // the step again.
 QString StepLine(const QString& scriptName, const StepResult& result);

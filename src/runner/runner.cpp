@@ -22,39 +22,6 @@ constexpr int kStepsPerTurn = 256;
 // device that never stops sending cannot hold it for ever.
 constexpr int kFlushPolls = 1024;
 
-int64_t UsOf(Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
-}
-
-Clock::time_point TimeOfUs(int64_t us) {
-    return Clock::time_point(
-        std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(us)));
-}
-
-// "gap 20 ms, end 0D 0A, length 8", or "off".
-QString RulesText(const PacketRules& rules) {
-    QStringList parts;
-    if (rules.gapMs > 0) {
-        parts << QStringLiteral("gap %1 ms").arg(rules.gapMs);
-    }
-    if (!rules.end.isEmpty()) {
-        parts << QStringLiteral("end ") + QString::fromLatin1(rules.end.toHex(' ').toUpper());
-    }
-    if (rules.length > 0) {
-        parts << QStringLiteral("length %1").arg(rules.length);
-    }
-    return parts.isEmpty() ? QStringLiteral("off") : parts.join(QStringLiteral(", "));
-}
-
-double MsBetween(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// "1 byte", "5 bytes"
-QString Bytes(qsizetype count) {
-    return count == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(count);
-}
-
 void PrintLine(FILE* to, const QString& text) {
     const QByteArray bytes = text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
@@ -96,7 +63,7 @@ Runner::Runner(Script script, RunOptions options, FILE* out, FILE* err, QObject*
             }
             if (state_ == State::Expecting && PacketMode()) {
                 // So does a packet whose gap ran out by the deadline.
-                packets_.CheckGap(UsOf(Clock::now()), *this);
+                packets_.CheckGap(Clock::now());
                 CheckExpect();
             }
             if (state_ == State::Expecting) {
@@ -187,8 +154,7 @@ void Runner::OnReceived(const QByteArray& bytes) {
     // The poll's own moment: the engine hands the bytes on as its poll takes them.
     const Clock::time_point now = Clock::now();
     if (PacketMode()) {
-        packets_.Feed(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                      static_cast<size_t>(bytes.size()), UsOf(now), *this);
+        packets_.Feed(bytes, now);
         ArmGap();
     } else {
         inbox_.Add(bytes, now);
@@ -216,15 +182,11 @@ void Runner::OnHungUp() {
     r.elapsedMs = MsBetween(stepStart_, Clock::now());
     QString detail = lost;
     if (state_ == State::Expecting) {
-        packets_.Finish(*this);
-        for (const Packet& p : packetBox_) {
-            inbox_.Add(p.bytes, TimeOfUs(p.firstUs));
-        }
-        packetBox_.clear();
+        packets_.GiveBack(inbox_);
         const QByteArray& got = inbox_.Pending();
         if (!got.isEmpty()) {
-            detail +=
-                QStringLiteral("; received %1 before: %2").arg(Bytes(got.size()), EscapeBytes(got));
+            detail += QStringLiteral("; received %1 before: %2")
+                          .arg(ByteCount(got.size()), EscapeBytes(got));
         }
         inbox_.Consume(got.size());
     }
@@ -305,10 +267,10 @@ void Runner::Continue() {
                 r.elapsedMs = MsBetween(stepStart_, *lastSent_);
                 if (went < static_cast<size_t>(step.bytes.size())) {
                     Abort(r, QStringLiteral("the line took no more after %1 of %2")
-                                 .arg(QString::number(went), Bytes(step.bytes.size())));
+                                 .arg(QString::number(went), ByteCount(step.bytes.size())));
                     break;
                 }
-                r.detail = QStringLiteral("sent ") + Bytes(step.bytes.size());
+                r.detail = QStringLiteral("sent ") + ByteCount(step.bytes.size());
                 Record(r);
                 ++pc_;
                 break;
@@ -327,14 +289,10 @@ void Runner::Continue() {
                 }
                 qsizetype dropped = inbox_.Pending().size();
                 inbox_.Consume(dropped);
-                packets_.Finish(*this);
-                for (const Packet& p : packetBox_) {
-                    dropped += p.bytes.size();
-                }
-                packetBox_.clear();
+                dropped += packets_.Discard();
                 StepResult r = ResultFor(step);
                 r.elapsedMs = MsBetween(stepStart_, Clock::now());
-                r.detail = QStringLiteral("discarded ") + Bytes(dropped);
+                r.detail = QStringLiteral("discarded ") + ByteCount(dropped);
                 Record(r);
                 ++pc_;
                 break;
@@ -342,10 +300,11 @@ void Runner::Continue() {
             case Step::Kind::Packet: {
                 ++runsOfLine_[pc_];
                 stepStart_ = Clock::now();
-                SetPackets(step.packets);
+                packets_.SetRules(step.packets, inbox_);
+                ArmGap();
                 StepResult r = ResultFor(step);
                 r.elapsedMs = MsBetween(stepStart_, Clock::now());
-                r.detail = QStringLiteral("packets ") + RulesText(step.packets);
+                r.detail = QStringLiteral("packets ") + PacketBox::RulesText(step.packets);
                 Record(r);
                 ++pc_;
                 break;
@@ -390,159 +349,6 @@ void Runner::Continue() {
         }
         Finish(failed ? kExitFailed : kExitPassed, QString());
     }
-}
-
-void Runner::StartExpect(const Step& step) {
-    state_ = State::Expecting;
-    stepStart_ = Clock::now();
-    expectation_.emplace(step);
-    timer_->start(step.ms);
-    CheckExpect();
-}
-
-void Runner::CheckExpect() {
-    if (PacketMode()) {
-        const Step& step = script_.steps[pc_];
-        for (size_t i = 0; i < packetBox_.size(); ++i) {
-            if (PacketMatches(step, packetBox_[i].bytes)) {
-                EndPacketExpect(i);
-                return;
-            }
-        }
-        return;
-    }
-    if (const std::optional<Match> m = expectation_->Find(inbox_.Pending())) {
-        EndExpect(m);
-    }
-}
-
-void Runner::EndPacketExpect(std::optional<size_t> index) {
-    timer_->stop();
-    const Step& step = script_.steps[pc_];
-    StepResult r = ResultFor(step);
-    r.elapsedMs = MsBetween(stepStart_, Clock::now());
-    if (index) {
-        r.outcome = StepResult::Outcome::Passed;
-        const Packet& p = packetBox_[*index];
-        // From the last byte sent to the packet's first byte; a packet that began before the
-        // request answers nothing sent.
-        if (lastSent_ && TimeOfUs(p.firstUs) >= *lastSent_) {
-            r.responseMs = MsBetween(*lastSent_, TimeOfUs(p.firstUs));
-        }
-        // The packets before it are passed over.
-        packetBox_.erase(packetBox_.begin(),
-                         packetBox_.begin() + static_cast<ptrdiff_t>(*index) + 1);
-    } else {
-        r.outcome = StepResult::Outcome::Failed;
-        const bool open = packets_.HasOpen();
-        if (packetBox_.empty()) {
-            r.detail = !open ? QStringLiteral("nothing arrived within %1 ms").arg(step.ms)
-                             : QStringLiteral("no packet ended within %1 ms").arg(step.ms);
-        } else {
-            QStringList got;
-            for (const Packet& p : packetBox_) {
-                got << EscapeBytes(p.bytes);
-            }
-            r.detail = QStringLiteral("within %1 ms received %2 instead: %3")
-                           .arg(QString::number(step.ms),
-                                packetBox_.size() == 1
-                                    ? QStringLiteral("1 packet")
-                                    : QStringLiteral("%1 packets").arg(packetBox_.size()),
-                                got.join(QStringLiteral(" | ")));
-        }
-        if (open) {
-            r.detail += QStringLiteral(" (and a packet under way)");
-        }
-        // What the failure showed is done with; a packet under way goes on.
-        packetBox_.clear();
-    }
-    expectation_.reset();
-    Record(r);
-    state_ = State::Running;
-    ++pc_;
-    QTimer::singleShot(0, this, &Runner::Continue);
-}
-
-void Runner::SetPackets(const PacketRules& rules) {
-    if (PacketMode()) {
-        packets_.Finish(*this);
-        if (!rules.On()) {
-            // Back to a stream of bytes: what no expect took stays, in order.
-            for (const Packet& p : packetBox_) {
-                inbox_.Add(p.bytes, TimeOfUs(p.firstUs));
-            }
-            packetBox_.clear();
-        }
-        packets_.SetRules(rules);
-    } else if (rules.On()) {
-        packets_.SetRules(rules);
-        // Bytes no expect took yet become the first packets.
-        const QByteArray pending = inbox_.Pending();
-        if (!pending.isEmpty()) {
-            packets_.Feed(reinterpret_cast<const uint8_t*>(pending.constData()),
-                          static_cast<size_t>(pending.size()), UsOf(inbox_.ArrivalOf(0)), *this);
-            inbox_.Consume(pending.size());
-        }
-    }
-    ArmGap();
-}
-
-void Runner::ArmGap() {
-    const int64_t due = packets_.GapEndUs();
-    if (due < 0) {
-        gapTimer_->stop();
-        return;
-    }
-    const int64_t ms = std::max<int64_t>(0, (due - UsOf(Clock::now()) + 999) / 1000);
-    gapTimer_->start(static_cast<int>(ms));
-}
-
-void Runner::OnGap() {
-    if (!PacketMode()) {
-        return;
-    }
-    if (packets_.CheckGap(UsOf(Clock::now()), *this) && state_ == State::Expecting) {
-        CheckExpect();
-    }
-    ArmGap();
-}
-
-void Runner::EndExpect(std::optional<Match> match) {
-    timer_->stop();
-    const Step& step = script_.steps[pc_];
-    StepResult r = ResultFor(step);
-    const Clock::time_point now = Clock::now();
-    r.elapsedMs = MsBetween(stepStart_, now);
-    if (match) {
-        r.outcome = StepResult::Outcome::Passed;
-        if (match->end > match->start && lastSent_) {
-            const Clock::time_point first = inbox_.ArrivalOf(match->start);
-            // Bytes that came before the request answer nothing sent: no response time.
-            if (first >= *lastSent_) {
-                r.responseMs = MsBetween(*lastSent_, first);
-            }
-        }
-        inbox_.Consume(match->end);
-    } else {
-        r.outcome = StepResult::Outcome::Failed;
-        const QByteArray& got = inbox_.Pending();
-        if (got.isEmpty()) {
-            r.detail = QStringLiteral("nothing arrived within %1 ms").arg(step.ms);
-        } else {
-            r.detail = QStringLiteral("within %1 ms received %2 instead: %3")
-                           .arg(QString::number(step.ms), Bytes(got.size()), EscapeBytes(got));
-            if (expectation_->SawWrongFrame()) {
-                r.detail += QStringLiteral(" (a frame with a wrong block check among them)");
-            }
-        }
-        // What the failure showed is done with: the next expect starts after it.
-        inbox_.Consume(got.size());
-    }
-    expectation_.reset();
-    Record(r);
-    state_ = State::Running;
-    ++pc_;
-    QTimer::singleShot(0, this, &Runner::Continue);
 }
 
 void Runner::EndWait() {

@@ -11,9 +11,9 @@
 
 #include "links/link.h"
 #include "matcher.h"
+#include "packet_box.h"
 #include "report.h"
 #include "script.h"
-#include "views/packet_splitter.h"
 
 class QTimer;
 
@@ -46,7 +46,7 @@ struct RunOptions {
 // Runs one script on one link: opens it, runs the steps one after another on the event loop,
 // prints a line per step and the closing line to `out`, and writes the transcript and the
 // report. finished() carries the exit code.
-class Runner : public QObject, private PacketSplitter::Sink {
+class Runner : public QObject {
     Q_OBJECT
   public:
     Runner(Script script, RunOptions options, FILE* out, FILE* err, QObject* parent = nullptr);
@@ -81,10 +81,7 @@ class Runner : public QObject, private PacketSplitter::Sink {
     // Packet mode: the expect ends on the packet at `index` of the packets not yet taken, or
     // fails with none.
     void EndPacketExpect(std::optional<size_t> index);
-    // The rules of a packet step: the bytes not yet taken go on under them.
-    void SetPackets(const PacketRules& rules);
-    bool PacketMode() const { return packets_.Rules().On(); }
-    void PacketEnded(const Packet& packet) override { packetBox_.push_back(packet); }
+    bool PacketMode() const { return packets_.On(); }
     // Looks at the clock again when the gap of the packet under way runs out.
     void ArmGap();
     void OnGap();
@@ -119,9 +116,8 @@ class Runner : public QObject, private PacketSplitter::Sink {
     std::vector<Loop> loops_;
     std::vector<int> runsOfLine_;  // per step index: how often it has started
     Inbox inbox_;
-    // In packet mode the bytes go into packets instead of the inbox; times in µs on Clock.
-    PacketSplitter packets_;
-    std::deque<Packet> packetBox_;  // ended, not yet taken by an expect
+    // In packet mode the bytes go into packets instead of the inbox.
+    PacketBox packets_;
     std::optional<Expectation> expectation_;
     Clock::time_point stepStart_;
     std::optional<Clock::time_point> lastSent_;
