@@ -157,7 +157,7 @@ LanguageTextTable Build() {
         u"最近一次應答時間：從送出最後一個位元組到應答封包第一個位元組的時間。");
     t.strLowLatencyRefused = Texts(
         u"The driver refused low latency: received bytes may wait for its latency timer (16 ms "
-        u"on common USB adapters) before they are read, and their times are that much late.",
+        u"on common USB adapters) before they are read, and their times are late by as much.",
         u"驱动程序拒绝了低延迟模式：收到的字节可能要等它的延迟定时器（常见 USB 转接器为 16 毫秒）"
         u"到期才能读取，记下的时间也会晚这么多。",
         u"驅動程式拒絕了低延遲模式：收到的位元組可能要等它的延遲計時器（常見 USB 轉接器為 16 毫秒）"

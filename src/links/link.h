@@ -89,6 +89,9 @@ class Link {
     // the connection failed, the device went away), until the link is opened again. The
     // descriptor then stays readable for good, so waiting on it would only burn time.
     virtual bool HungUp() const = 0;
+    // True while open when the driver would not hand received bytes on at once (a serial port
+    // whose driver refused low latency): their times may be late by its latency timer.
+    virtual bool LowLatencyRefused() const { return false; }
     // The link's line control, for a kind that carries it; nullptr for one that does not.
     virtual LineControl* Lines() { return nullptr; }
 };

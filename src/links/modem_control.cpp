@@ -1,5 +1,6 @@
 #include "modem_control.h"
 
+#include <linux/serial.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 
@@ -33,6 +34,26 @@ class SystemControl : public ModemControl {
     void Wake(pthread_t waiter) override {
         InstallHandler();
         ::pthread_kill(waiter, kWakeSignal);
+    }
+    int LowLatency(int fd) override {
+        serial_struct s{};
+        if (::ioctl(fd, TIOCGSERIAL, &s) != 0) {
+            return -1;
+        }
+        return (s.flags & ASYNC_LOW_LATENCY) != 0 ? 1 : 0;
+    }
+    bool SetLowLatency(int fd, bool on) override {
+        // Only the one flag changes: the rest of the driver's settings are read back as found.
+        serial_struct s{};
+        if (::ioctl(fd, TIOCGSERIAL, &s) != 0) {
+            return false;
+        }
+        if (on) {
+            s.flags |= ASYNC_LOW_LATENCY;
+        } else {
+            s.flags &= ~ASYNC_LOW_LATENCY;
+        }
+        return ::ioctl(fd, TIOCSSERIAL, &s) == 0;
     }
 
   private:

@@ -16,8 +16,8 @@ constexpr int kDsr = 0x100;
 constexpr int kInputs = kCts | kDsr | kDcd | kRi;
 }  // namespace modem
 
-// The calls that reach a port's modem lines and its break, kept behind one interface so that a
-// device without them (a pty) can be stood in for by a fake one.
+// The calls that reach a port's modem lines, its break and its driver's low latency, kept behind
+// one interface so that a device without them (a pty) can be stood in for by a fake one.
 class ModemControl {
   public:
     virtual ~ModemControl() = default;
@@ -32,9 +32,15 @@ class ModemControl {
     virtual int WaitChange(int fd) = 0;
     // Ends a WaitChange under way on `waiter`, or the next one it starts soon after.
     virtual void Wake(pthread_t waiter) = 0;
+    // Whether the driver hands received bytes on at once (1) or holds them for its latency
+    // timer (0); -1 when it does not say.
+    virtual int LowLatency(int fd) = 0;
+    // Asks the driver for low latency (on) or for its usual timer; false when it refused.
+    virtual bool SetLowLatency(int fd, bool on) = 0;
 };
 
-// The system's calls: TIOCMGET, TIOCMBIS/TIOCMBIC, TIOCSBRK/TIOCCBRK and TIOCMIWAIT.
+// The system's calls: TIOCMGET, TIOCMBIS/TIOCMBIC, TIOCSBRK/TIOCCBRK, TIOCMIWAIT and
+// TIOCGSERIAL/TIOCSSERIAL.
 ModemControl& SystemModemControl();
 
 }  // namespace pv

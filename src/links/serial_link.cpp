@@ -199,6 +199,11 @@ bool SerialLink::OpenTarget() {
     if (customRate) {
         SetCustomRate(fd, *customRate);
     }
+    // Without low latency a USB adapter holds received bytes for its latency timer (16 ms on
+    // common chips), and the time each is read with them.
+    const int latency = modem_->LowLatency(fd);
+    lowLatencySet_ = latency == 0 && modem_->SetLowLatency(fd, true) && modem_->LowLatency(fd) == 1;
+    lowLatencyRefused_ = latency != 1 && !lowLatencySet_;
     ::tcflush(fd, TCIOFLUSH);
     fd_ = fd;
     hungUp_ = false;
@@ -218,6 +223,11 @@ void SerialLink::GiveBack(int when) {
     if (savedRate_ && ReadRate(fd_) != savedRate_) {
         SetCustomRate(fd_, *savedRate_);
     }
+    if (lowLatencySet_) {
+        modem_->SetLowLatency(fd_, false);
+    }
+    lowLatencySet_ = false;
+    lowLatencyRefused_ = false;
     // The exclusive flag belongs to the tty, not to our descriptor: it would outlive us.
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);

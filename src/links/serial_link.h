@@ -61,6 +61,7 @@ class SerialLink : public Link, public LineControl {
 
     int Fd() const override { return fd_; }
     bool HungUp() const override { return hungUp_; }
+    bool LowLatencyRefused() const override { return lowLatencyRefused_; }
 
   private:
     bool OpenTarget();
@@ -76,6 +77,9 @@ class SerialLink : public Link, public LineControl {
     // The rate found at open, read separately: a rate outside the termios constants does not
     // survive a round trip through termios.
     std::optional<uint32_t> savedRate_;
+    // Low latency was turned on at open and is turned off again at close.
+    bool lowLatencySet_ = false;
+    bool lowLatencyRefused_ = false;
     OpenFailure failure_;
     std::vector<std::string> lockDirectories_ = DefaultLockDirectories();
 };

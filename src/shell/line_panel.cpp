@@ -218,6 +218,10 @@ void LinePanel::Refresh() {
         SetClock(Duration(openFor_.elapsed()));
         clockLabel->show();
     }
+    // Received times may be late by the adapter's latency timer: the link's name says why.
+    const Link* link = engine_.CurrentLink();
+    const bool late = open && !engine_.IsReconnecting() && link && link->LowLatencyRefused();
+    linkLabel->setToolTip(late ? t.strLowLatencyRefused[language_] : QString());
     RefreshCounters();
     RefreshFrames();
     UpdateItems();

@@ -20,6 +20,7 @@
 
 #include "links/custom_rate.h"
 #include "links/serial_link.h"
+#include "support/fake_modem.h"
 #include "support/fd_read.h"
 #include "support/pty_pair.h"
 
@@ -187,6 +188,41 @@ TEST_F(SerialLinkPty, UnreadableSettingsRefuseTheOpen) {
     // Nothing was left holding the port.
     pv::SerialLink other = NewLink();
     EXPECT_TRUE(other.Open(pty_.SlavePath(), "4800,n,8,1"));
+}
+
+// A pty's driver has no low latency to give: the port opens all the same and says so.
+TEST_F(SerialLinkPty, LowLatencyRefusedByAPtyStillOpens) {
+    ASSERT_TRUE(link_.Open(pty_.SlavePath(), "9600,n,8,1"));
+    EXPECT_TRUE(link_.LowLatencyRefused());
+    link_.Close();
+    EXPECT_FALSE(link_.LowLatencyRefused());
+}
+
+TEST_F(SerialLinkPty, LowLatencyIsAskedAtOpenAndPutBackAtClose) {
+    struct Case {
+        const char* driver;
+        int found;
+        bool refuses;
+        int whileOpen;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"off, turned on", 0, false, 1, false},
+        {"already on", 1, false, 1, false},
+        {"off, will not change", 0, true, 0, true},
+        {"silent", -1, false, -1, true},
+    };
+    for (const auto& c : cases) {
+        pvtest::FakeModem fake;
+        fake.SetDriverLatency(c.found, c.refuses);
+        link_.SetModemControl(&fake);
+        ASSERT_TRUE(link_.Open(pty_.SlavePath(), "9600,n,8,1")) << c.driver;
+        EXPECT_EQ(fake.LowLatency(0), c.whileOpen) << c.driver;
+        EXPECT_EQ(link_.LowLatencyRefused(), c.refused) << c.driver;
+        link_.Close();
+        EXPECT_EQ(fake.LowLatency(0), c.found) << c.driver;
+    }
+    link_.SetModemControl(&pv::SystemModemControl());
 }
 
 TEST_F(SerialLinkPty, SecondOpenerIsRefusedUntilClose) {

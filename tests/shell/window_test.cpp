@@ -177,8 +177,11 @@ TEST_F(Window, PortMenuAndStatusBarOnAPty) {
         EXPECT_FALSE(light->isEnabled());
         EXPECT_EQ(light->toolTip(), pv::LanguageTexts().strLightsClosed[pv::kEnglish]);
     }
+    EXPECT_EQ(p.linkLabel->toolTip(), "");
     QTest::mouseClick(w->btnOpen, Qt::LeftButton);
     ASSERT_EQ(w->OpenTag(), 1);
+    // A pty's driver has no low latency: the link's name says received times may be late.
+    EXPECT_EQ(p.linkLabel->toolTip(), pv::LanguageTexts().strLowLatencyRefused[pv::kEnglish]);
     for (QAction* a : {p.dtr, p.rts, p.sendBreak}) {
         EXPECT_FALSE(a->isEnabled());
         EXPECT_EQ(a->toolTip(), pv::LanguageTexts().strNoModemLines[pv::kEnglish]);

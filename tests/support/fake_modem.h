@@ -52,6 +52,26 @@ class FakeModem : public pv::ModemControl {
         changed_.notify_all();
     }
 
+    int LowLatency(int) override {
+        std::lock_guard<std::mutex> lock(m_);
+        return latency_;
+    }
+    bool SetLowLatency(int, bool on) override {
+        std::lock_guard<std::mutex> lock(m_);
+        if (latency_ < 0 || refuseLatency_) {
+            return false;
+        }
+        latency_ = on ? 1 : 0;
+        return true;
+    }
+    // The driver's low latency: -1 for one that does not say (a pty), 0 off, 1 on; `refuse`
+    // for one that says but will not change it.
+    void SetDriverLatency(int latency, bool refuse = false) {
+        std::lock_guard<std::mutex> lock(m_);
+        latency_ = latency;
+        refuseLatency_ = refuse;
+    }
+
     void Move(int bits, bool on) {
         std::lock_guard<std::mutex> lock(m_);
         bits_ = on ? (bits_ | bits) : (bits_ & ~bits);
@@ -80,6 +100,8 @@ class FakeModem : public pv::ModemControl {
     std::condition_variable changed_;
     int bits_ = pv::modem::kDtr | pv::modem::kRts | pv::modem::kDsr;
     bool woken_ = false;
+    int latency_ = -1;
+    bool refuseLatency_ = false;
     int waits_ = 0;
     std::vector<std::pair<int, bool>> sets_;
     std::vector<bool> breaks_;
