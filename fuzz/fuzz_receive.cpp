@@ -1,9 +1,10 @@
 // Received bytes, split into polls the way reads happen to return them, through the receive
 // model the window uses, in each text encoding, plain and with time prefixes and the frame check
-// on.
+// on; and in packet mode, with polls, looks and sends on a clock of the input's own.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <vector>
 
 #include <QString>
@@ -103,6 +104,171 @@ QStringList Unprefixed(const ReceiveModel& m, ReceiveModel::View view) {
     return lines;
 }
 
+// A packet as the hook saw it, or as the plain rules below say it must be.
+struct Seen {
+    QByteArray bytes;
+    int64_t firstUs = 0;
+    int64_t answerUs = -1;
+    int64_t endedAtUs = 0;  // the clock when it was told
+    bool operator==(const Seen& o) const {
+        return bytes == o.bytes && firstUs == o.firstUs && answerUs == o.answerUs &&
+               endedAtUs == o.endedAtUs;
+    }
+};
+
+// Where packets end, written out plainly: a packet ends after the byte that completes its end
+// bytes, or brings it to the length, or to the bound every packet has; and, once the line has
+// been quiet for the gap since the packet's last byte, at the first poll or look after that.
+// The first packet to begin at or after a send, and after no other packet answered it, has
+// the time from that send to its first byte.
+class PlainPackets {
+  public:
+    explicit PlainPackets(const pv::PacketRules& rules) : rules_(rules) {}
+
+    void Poll(const uint8_t* bytes, size_t n, int64_t now) {
+        Look(now);
+        for (size_t i = 0; i < n; ++i) {
+            if (!open_) {
+                open_ = true;
+                current_ = Seen{};
+                current_.firstUs = now;
+                if (sent_ >= 0 && !sendAnswered_ && sent_ <= now) {
+                    current_.answerUs = now - sent_;
+                    sendAnswered_ = true;
+                }
+            }
+            current_.bytes.append(static_cast<char>(bytes[i]));
+            last_ = now;
+            const qsizetype size = current_.bytes.size();
+            const bool endBytes = !rules_.end.isEmpty() && size >= rules_.end.size() &&
+                                  current_.bytes.right(rules_.end.size()) == rules_.end;
+            const bool full = (rules_.length > 0 && size == rules_.length) ||
+                              size == pv::PacketSplitter::kMaxBytes;
+            if (endBytes || full) {
+                End(now);
+            }
+        }
+    }
+    void Look(int64_t now) {
+        if (open_ && rules_.gapMs > 0 && now - last_ >= int64_t(rules_.gapMs) * 1000) {
+            End(now);
+        }
+    }
+    void Sent(int64_t now) {
+        if (now != sent_) {
+            sendAnswered_ = false;
+        }
+        sent_ = now;
+    }
+    void Finish(int64_t now) {
+        if (open_) {
+            End(now);
+        }
+    }
+    // Milliseconds until a look is due, rounded up; -1 when nothing waits on the clock.
+    int64_t Due(int64_t now) const {
+        if (!open_ || rules_.gapMs <= 0) {
+            return -1;
+        }
+        return (last_ + int64_t(rules_.gapMs) * 1000 - now + 999) / 1000;
+    }
+    std::vector<Seen> Ended;
+
+  private:
+    void End(int64_t now) {
+        current_.endedAtUs = now;
+        Ended.push_back(current_);
+        open_ = false;
+    }
+
+    pv::PacketRules rules_;
+    bool open_ = false;
+    Seen current_;
+    int64_t last_ = 0;
+    int64_t sent_ = -1;
+    bool sendAnswered_ = false;
+};
+
+// Packet mode: the first bytes choose the rules (a gap of 2 to 9 ms, end bytes, a length, any
+// of them together), the rest is events, each a code and a step of the clock (in quarter
+// milliseconds, so gaps end exactly on their bound too): a poll of up to 64 bytes, a look of
+// the views, a send going out, or the rules ending the packet under way.
+void CheckPackets(const uint8_t* data, size_t size) {
+    if (size < 4) {
+        return;
+    }
+    const int which = data[0] % 7 + 1;
+    pv::PacketRules rules;
+    if (which & 1) {
+        rules.gapMs = pv::PacketRules::kMinGapMs + data[1] % 8;
+    }
+    if (which & 2) {
+        const int n = 1 + data[2] % 3;
+        const uint8_t ends[3] = {13, 10, 0x7E};
+        for (int i = 0; i < n; ++i) {
+            rules.end.append(static_cast<char>(ends[(data[2] / 3 + i) % 3]));
+        }
+    }
+    if (which & 4) {
+        rules.length = 1 + data[3] % 80;
+    }
+    Check(rules.Valid());
+
+    int64_t now = 1'800'000'000'000'000;
+    ReceiveModel model;
+    model.SetMicroClock([&now] { return now; });
+    std::vector<Seen> seen;
+    model.SetPacketHook([&](const pv::Packet& p, int64_t answerUs) {
+        Check(p.lastUs >= p.firstUs && p.lastUs <= now);
+        seen.push_back({p.bytes, p.firstUs, answerUs, now});
+    });
+    model.SetPackets(rules);
+    PlainPackets plain(rules);
+    size_t at = 4;
+    while (at + 1 < size) {
+        const uint8_t code = data[at];
+        now += int64_t(data[at + 1]) * 250;
+        at += 2;
+        switch (code % 4) {
+            case 0: {
+                // A read brings at least one byte: the views are never handed an empty one.
+                const size_t n = std::min<size_t>(1 + code / 4, size - at);
+                if (n == 0) {
+                    break;
+                }
+                model.ShowReceived(data + at, n);
+                plain.Poll(data + at, n, now);
+                at += n;
+                break;
+            }
+            case 1: {
+                const int64_t due = model.LookAtClock();
+                plain.Look(now);
+                Check(due == plain.Due(now));
+                break;
+            }
+            case 2:
+                model.NoteSent(now);
+                plain.Sent(now);
+                break;
+            default:
+                model.FinishText();
+                plain.Finish(now);
+                break;
+        }
+        Check(seen == plain.Ended);
+    }
+    model.FinishText();
+    plain.Finish(now);
+    Check(seen == plain.Ended);
+    // Every byte is in exactly one packet.
+    size_t bytes = 0;
+    for (const Seen& p : seen) {
+        bytes += static_cast<size_t>(p.bytes.size());
+    }
+    Check(bytes == model.BytesShown);
+}
+
 void CheckCounters(const ReceiveModel& m) {
     Check(m.RecvCharCount >= 0 && m.RecvCharCount <= ReceiveModel::kTextLineLimit);
     Check(m.RecvHexCharCount >= 0 && m.RecvHexCharCount <= ReceiveModel::kHexLineLimit);
@@ -118,6 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
+    CheckPackets(data, size);
     const size_t splitCount = std::min<size_t>(data[0] % 16, size - 1);
     std::vector<uint8_t> polls(data + 1, data + 1 + splitCount);
     const uint8_t* stream = data + 1 + splitCount;
