@@ -12,8 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,12 +50,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_settings.h"
 #include "bench_time.h"
 #include "far_listener.h"
 #include "feed.h"
 #include "file_send_case.h"
 #include "host_load.h"
 #include "key_line.h"
+#include "packets_case.h"
 #include "shell/recv_view.h"
 #include "shell/send_tools.h"
 #include "shell/tfrmmodule.h"
@@ -124,6 +124,9 @@ const BenchCase kCases[] = {
     // The binary stream through ser2net: every byte value, 255 escaped on the way.
     {"rfc2217-92160", false, Stream::Binary, 92160, false, false, nullptr, nullptr, 0, nullptr,
      true},
+    // Packets cut by a 10 ms gap, and the answer times of requests, on both clocks.
+    {"serial-packets", false, Stream::Binary, 0, false, false, nullptr, nullptr, 0,
+     pvbench::RunPacketsCase},
     // No window: the machine's own cost of the serial cases' wake-ups, to set beside them.
     {"host-pty-reader", false, Stream::Text, 0, false, false, nullptr, nullptr, 0, RunHostPtyCase},
 };
@@ -369,8 +372,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         if (bc.timestamps) {
             settings.insert(QStringLiteral("Timestamps"), QString::fromLatin1(bc.timestamps));
         }
-        QFile file(QString::fromLocal8Bit(configDir) + QStringLiteral("/Portvane.json"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(settings).toJson()) <= 0) {
+        if (!pvbench::WriteSettings(configDir, settings)) {
             Fail("the settings could not be written");
         }
     }
@@ -387,8 +389,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
 
     {
         QApplication app(argc, argv);
-        pv::TfrmModule w([] { return QStringList{}; },
-                         QString::fromLocal8Bit(configDir) + QStringLiteral("/Portvane.json"));
+        pv::TfrmModule w([] { return QStringList{}; }, pvbench::SettingsPath(configDir));
         w.show();
         if (!QTest::qWaitForWindowExposed(&w)) {
             Fail("the window was never exposed");
