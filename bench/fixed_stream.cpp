@@ -2,12 +2,15 @@
 // the same work on every run, whatever the machine is doing, with no poll, timer or display.
 //
 //   valgrind --tool=callgrind --instr-atstart=no
-//       build-bench/portvane_fixed_stream text|binary POLLS_PER_CATCH_UP [blend]
+//       build-bench/portvane_fixed_stream text|binary POLLS_PER_CATCH_UP [blend|packets]
 //
 // Polls of 184 bytes (2 ms at 921,600 baud); every POLLS_PER_CATCH_UP polls both views catch
 // up and are drawn into an image of the window's size. Counted: 2,200 polls (about 400 KB),
 // after 600 polls each drawn at once, which bring every glyph and tile in. `blend` draws every
-// glyph through the painter instead of copying tiles.
+// glyph through the painter instead of copying tiles. `packets` puts the views in packet mode:
+// a packet ends after 0D 0A or when the line is quiet for 10 ms, on a clock that moves 2 ms a
+// poll, so the steady stream is cut where its text lines end (the binary one at the packets'
+// bound), each packet a line with its length.
 
 #include <QApplication>
 #include <QImage>
@@ -33,16 +36,25 @@ constexpr int kCountedPolls = 2200;  // 404,800 bytes
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s text|binary POLLS_PER_CATCH_UP [blend]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s text|binary POLLS_PER_CATCH_UP [blend|packets]\n", argv[0]);
         return 2;
     }
     const bool binary = std::strcmp(argv[1], "binary") == 0;
     const int every = std::max(1, std::atoi(argv[2]));
     const bool blend = argc > 3 && std::strcmp(argv[3], "blend") == 0;
+    const bool packets = argc > 3 && std::strcmp(argv[3], "packets") == 0;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
 
     pv::ReceiveModel model;
+    int64_t nowUs = 1'800'000'000'000'000;
+    if (packets) {
+        model.SetMicroClock([&nowUs] { return nowUs; });
+        pv::PacketRules rules;
+        rules.gapMs = 10;
+        rules.end = QByteArray("\r\n");
+        model.SetPackets(rules);
+    }
     pv::RecvView text;
     pv::RecvView hex;
     text.resize(764, 203);  // as in the window
@@ -68,6 +80,7 @@ int main(int argc, char** argv) {
         model.ShowReceived(piece, kPoll);
         model.Trim();
         at += kPoll;
+        nowUs += 2000;
     };
     const auto catchUp = [&] {
         for (int v = 0; v < 2; ++v) {
