@@ -75,7 +75,7 @@ int64_t NowNs() {
 
 // One packet as the far end wrote it, by its own clock.
 struct Written {
-    int64_t atNs = 0;       // just before the write
+    int64_t atNs = 0;        // just before the write
     int64_t requestNs = -1;  // for an answer: when the request it answers was read
     uint32_t length = 0;
 };
@@ -213,9 +213,8 @@ int RunPacketsCase(int argc, char** argv) {
     }
     pvtest::PtyPair pty;
     const int master = pty.MasterFd();
-    ChildProcess far([master, packets](int control, int result) {
-        FarEnd(master, packets, control, result);
-    });
+    ChildProcess far(
+        [master, packets](int control, int result) { FarEnd(master, packets, control, result); });
 
     std::optional<FarRecord> record;
     std::vector<Cut> cuts;
@@ -241,17 +240,17 @@ int RunPacketsCase(int argc, char** argv) {
         // poll that brought a packet's end is over.
         w.edSendHex->setText(QStringLiteral("52 0D"));
         int unasked = 0;
-        QObject::connect(&w.Session, &pv::SessionEngine::packetEnded, &w,
-                         [&](const QByteArray& bytes, qint64, qint64 answerUs) {
-                             cuts.push_back({received, static_cast<uint64_t>(bytes.size()),
-                                             answerUs});
-                             received += static_cast<uint64_t>(bytes.size());
-                             got.insert(got.end(), bytes.begin(), bytes.end());
-                             if (answerUs < 0 && ++unasked == kAskEvery) {
-                                 unasked = 0;
-                                 QTimer::singleShot(0, w.btnSendHex, &QPushButton::click);
-                             }
-                         });
+        QObject::connect(
+            &w.Session, &pv::SessionEngine::packetEnded, &w,
+            [&](const QByteArray& bytes, qint64, qint64 answerUs) {
+                cuts.push_back({received, static_cast<uint64_t>(bytes.size()), answerUs});
+                received += static_cast<uint64_t>(bytes.size());
+                got.insert(got.end(), bytes.begin(), bytes.end());
+                if (answerUs < 0 && ++unasked == kAskEvery) {
+                    unasked = 0;
+                    QTimer::singleShot(0, w.btnSendHex, &QPushButton::click);
+                }
+            });
         RunFor(std::chrono::seconds(1));
         const char go = 1;
         if (!Send(far.Control(), &go, 1)) {
@@ -311,8 +310,7 @@ int RunPacketsCase(int argc, char** argv) {
             const auto found = std::lower_bound(answers.begin(), answers.end(),
                                                 std::make_pair(offset, int64_t{-1}));
             if (found != answers.end() && found->first == offset && found->second >= 0) {
-                answerErrMs.push_back(
-                    std::fabs(static_cast<double>(found->second) / 1e3 - farMs));
+                answerErrMs.push_back(std::fabs(static_cast<double>(found->second) / 1e3 - farMs));
             } else {
                 answerErrMs.push_back(kUntimedMs);
                 ++untimed;
