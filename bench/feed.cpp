@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "support/loopback_server.h"
+
 namespace pvbench {
 
 namespace {
@@ -72,7 +74,30 @@ uint64_t WriteSome(int fd, bool socket, const std::vector<uint8_t>& block, uint6
     return done;
 }
 
-uint64_t RunPaced(int fd, const std::vector<uint8_t>& block, uint32_t rate, double seconds) {
+// Sends whole datagrams of the stream from `offset` while `want` allows one more; a datagram the
+// socket refuses (its buffer full, the port not yet open) is not counted and goes again later.
+uint64_t SendDatagrams(int fd, const std::vector<uint8_t>& block, uint64_t offset, uint64_t want) {
+    constexpr size_t kSize = Feeder::kDatagramBytes;
+    uint8_t datagram[kSize];
+    uint64_t done = 0;
+    while (done + kSize <= want) {
+        for (size_t i = 0; i < kSize; ++i) {
+            datagram[i] = block[static_cast<size_t>((offset + done + i) % block.size())];
+        }
+        ssize_t n;
+        do {
+            n = ::send(fd, datagram, kSize, MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        if (n != static_cast<ssize_t>(kSize)) {
+            break;
+        }
+        done += kSize;
+    }
+    return done;
+}
+
+uint64_t RunPaced(int fd, bool datagrams, const std::vector<uint8_t>& block, uint32_t rate,
+                  double seconds) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     const int64_t start = NowNs();
     const int64_t durationNs = static_cast<int64_t>(seconds * 1e9);
@@ -85,7 +110,8 @@ uint64_t RunPaced(int fd, const std::vector<uint8_t>& block, uint32_t rate, doub
         const uint64_t due =
             std::min(total, static_cast<uint64_t>(static_cast<double>(rate) * elapsed / 1e9));
         if (due > written) {
-            written += WriteSome(fd, false, block, written, due - written);
+            written += datagrams ? SendDatagrams(fd, block, written, due - written)
+                                 : WriteSome(fd, false, block, written, due - written);
         }
         if (elapsed >= durationNs) {
             break;
@@ -117,9 +143,38 @@ uint64_t RunFlood(int conn, const std::vector<uint8_t>& block, double seconds) {
     return written;
 }
 
+// Connects to a window that is about to listen on 127.0.0.1:`port`, trying again every 10 ms
+// for up to two minutes; -1 when it never listened.
+int ConnectWhenListening(uint16_t port) {
+    for (int attempt = 0; attempt < 12000; ++attempt) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s >= 0 && pvtest::ConnectLoopback(s, port)) {
+            return s;
+        }
+        if (s >= 0) {
+            ::close(s);
+        }
+        ::usleep(10000);
+    }
+    return -1;
+}
+
 [[noreturn]] void ChildMain(Feeder::Mode mode, int fd, const std::vector<uint8_t>& block,
-                            uint32_t rate, double seconds, int goFd, int resultFd) {
+                            uint32_t rate, double seconds, uint16_t peerPort, int goFd,
+                            int resultFd) {
     int conn = -1;
+    if (mode == Feeder::Mode::ConnectFlood) {
+        // The window listens once its port is opened, before the idle phase.
+        conn = ConnectWhenListening(peerPort);
+        if (conn < 0) {
+            ::_exit(2);
+        }
+    }
+    if (mode == Feeder::Mode::Datagrams) {
+        if (!pvtest::ConnectLoopback(fd, peerPort)) {
+            ::_exit(2);
+        }
+    }
     if (mode == Feeder::Mode::Flood) {
         // The window connects before the idle phase; accept it at once.
         if (!WaitFor(fd, POLLIN, 120000)) {
@@ -136,8 +191,9 @@ uint64_t RunFlood(int conn, const std::vector<uint8_t>& block, double seconds) {
     if (!WaitFor(goFd, POLLIN, 600000) || ::read(goFd, &go, 1) != 1) {
         ::_exit(3);
     }
-    uint64_t written = mode == Feeder::Mode::Paced ? RunPaced(fd, block, rate, seconds)
-                                                   : RunFlood(conn, block, seconds);
+    const bool paced = mode == Feeder::Mode::Paced || mode == Feeder::Mode::Datagrams;
+    uint64_t written = paced ? RunPaced(fd, mode == Feeder::Mode::Datagrams, block, rate, seconds)
+                             : RunFlood(conn, block, seconds);
     ssize_t ignored = ::write(resultFd, &written, sizeof written);
     (void)ignored;
     // A flood peer closes in order: what the kernel still holds is delivered after we exit.
@@ -228,9 +284,9 @@ std::vector<uint8_t> StreamTail(const std::vector<uint8_t>& block, uint64_t tota
 }
 
 Feeder::Feeder(Mode mode, int fd, const std::vector<uint8_t>& block, uint32_t bytesPerSecond,
-               double seconds)
+               double seconds, uint16_t peerPort)
     : child_([&](int go, int result) {
-          ChildMain(mode, fd, block, bytesPerSecond, seconds, go, result);
+          ChildMain(mode, fd, block, bytesPerSecond, seconds, peerPort, go, result);
       }) {}
 
 Feeder::~Feeder() {

@@ -38,9 +38,16 @@ class Feeder {
         // `fd` is a listening socket; the child takes one connection and sends as fast as
         // the other side takes it.
         Flood,
+        // The child connects to 127.0.0.1:`peerPort` as soon as something listens there (`fd`
+        // is not used) and sends as fast as the other side takes it.
+        ConnectFlood,
+        // `fd` is a UDP socket; the stream goes to 127.0.0.1:`peerPort` in datagrams of
+        // kDatagramBytes, as many whole ones each PacedStepMs() as `bytesPerSecond` makes due.
+        Datagrams,
     };
+    static constexpr size_t kDatagramBytes = 184;
     Feeder(Mode mode, int fd, const std::vector<uint8_t>& block, uint32_t bytesPerSecond,
-           double seconds);
+           double seconds, uint16_t peerPort = 0);
     ~Feeder();
     Feeder(const Feeder&) = delete;
     Feeder& operator=(const Feeder&) = delete;

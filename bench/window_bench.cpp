@@ -47,6 +47,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,11 @@
 #include "host_load.h"
 #include "key_line.h"
 #include "packets_case.h"
+#include "shell/net_mode_menu.h"
 #include "shell/recv_view.h"
 #include "shell/send_tools.h"
 #include "shell/tfrmmodule.h"
+#include "support/loopback_server.h"
 #include "support/memory.h"
 #include "support/pty_pair.h"
 #include "support/ser2net.h"
@@ -80,9 +83,21 @@ using pvbench::ThreadCpuMs;
 
 enum class Stream { Text, Binary, SlowLines };
 
+// What the window opens, and what the feeder at the far end does.
+enum class Wire {
+    Pty,          // a serial port: the feeder writes into a pty
+    FarListens,   // a TCP client: the feeder listens and floods the window's connection
+    FarConnects,  // a TCP server: the feeder connects to the window and floods
+    Datagrams,    // UDP: the feeder sends datagrams to the window's local port
+};
+
+bool Flooded(Wire wire) {
+    return wire == Wire::FarListens || wire == Wire::FarConnects;
+}
+
 struct BenchCase {
     const char* name;
-    bool tcp;
+    Wire wire;
     Stream stream;
     uint32_t rate;  // bytes per second; 0 for the flood
     // The long case: its own length and step, and CPU printed per 10-second window, so that a
@@ -105,30 +120,35 @@ struct BenchCase {
 int RunHostPtyCase(int argc, char** argv);
 
 const BenchCase kCases[] = {
-    {"serial-text-11520", false, Stream::Text, 11520},
-    {"serial-text-92160", false, Stream::Text, 92160},
-    {"serial-binary-11520", false, Stream::Binary, 11520},
-    {"serial-binary-92160", false, Stream::Binary, 92160},
-    {"serial-binary-92160-log", false, Stream::Binary, 92160, false, true},
-    {"tcp-flood", true, Stream::Text, 0},
-    {"serial-binary-92160-long", false, Stream::Binary, 92160, true},
-    {"serial-utf8-92160", false, Stream::Text, 92160, false, false, "UTF-8", "Time"},
-    {"serial-repeat-92160", false, Stream::Text, 92160, false, false, nullptr, nullptr, 10},
-    {"serial-file-1mb", false, Stream::Text, 0, false, false, nullptr, nullptr, 0,
+    {"serial-text-11520", Wire::Pty, Stream::Text, 11520},
+    {"serial-text-92160", Wire::Pty, Stream::Text, 92160},
+    {"serial-binary-11520", Wire::Pty, Stream::Binary, 11520},
+    {"serial-binary-92160", Wire::Pty, Stream::Binary, 92160},
+    {"serial-binary-92160-log", Wire::Pty, Stream::Binary, 92160, false, true},
+    {"tcp-flood", Wire::FarListens, Stream::Text, 0},
+    // The window listens on 127.0.0.1; one client floods it.
+    {"tcp-server-flood", Wire::FarConnects, Stream::Text, 0},
+    {"serial-binary-92160-long", Wire::Pty, Stream::Binary, 92160, true},
+    {"serial-utf8-92160", Wire::Pty, Stream::Text, 92160, false, false, "UTF-8", "Time"},
+    {"serial-repeat-92160", Wire::Pty, Stream::Text, 92160, false, false, nullptr, nullptr, 10},
+    {"serial-file-1mb", Wire::Pty, Stream::Text, 0, false, false, nullptr, nullptr, 0,
      pvbench::RunFileSendCase},
     // A line a person can read as it comes: 60 characters and CR LF every 200 ms.
-    {"serial-slow-lines", false, Stream::SlowLines, pvbench::kSlowLineBytes * 5},
+    {"serial-slow-lines", Wire::Pty, Stream::SlowLines, pvbench::kSlowLineBytes * 5},
     // Four windows of one program, each on a pty of its own at this rate.
-    {"serial-4-windows", false, Stream::Text, 92160, false, false, nullptr, nullptr, 0,
+    {"serial-4-windows", Wire::Pty, Stream::Text, 92160, false, false, nullptr, nullptr, 0,
      pvbench::RunFourWindowsCase},
     // The binary stream through ser2net: every byte value, 255 escaped on the way.
-    {"rfc2217-92160", false, Stream::Binary, 92160, false, false, nullptr, nullptr, 0, nullptr,
+    {"rfc2217-92160", Wire::Pty, Stream::Binary, 92160, false, false, nullptr, nullptr, 0, nullptr,
      true},
     // Packets cut by a 10 ms gap, and the answer times of requests, on both clocks.
-    {"serial-packets", false, Stream::Binary, 0, false, false, nullptr, nullptr, 0,
+    {"serial-packets", Wire::Pty, Stream::Binary, 0, false, false, nullptr, nullptr, 0,
      pvbench::RunPacketsCase},
+    // Random bytes in datagrams of 184 bytes every 2 ms, each checked whole and in order.
+    {"udp-92160", Wire::Datagrams, Stream::Binary, pvbench::Feeder::kDatagramBytes * 500},
     // No window: the machine's own cost of the serial cases' wake-ups, to set beside them.
-    {"host-pty-reader", false, Stream::Text, 0, false, false, nullptr, nullptr, 0, RunHostPtyCase},
+    {"host-pty-reader", Wire::Pty, Stream::Text, 0, false, false, nullptr, nullptr, 0,
+     RunHostPtyCase},
 };
 
 constexpr double kLongSeconds = 300;
@@ -248,26 +268,45 @@ uint64_t ReadToEnd(int fd, Clock::duration limit) {
 // The far end of the line, made before the QApplication so the feeder can be forked cleanly.
 struct FarEnd {
     std::unique_ptr<pvtest::PtyPair> pty;  // serial
-    int listener = -1;                     // tcp
-    uint16_t port = 0;
+    int socket = -1;                       // the feeder's: listening (TCP) or sending (UDP)
+    uint16_t port = 0;                     // where `socket` is bound
+    uint16_t windowPort = 0;               // where the window listens or takes datagrams
 };
 
-FarEnd MakeFarEnd(bool tcp) {
+// A socket of `type` bound to 127.0.0.1 at a port the system picks; its port in `port`.
+int BindLoopback(int type, uint16_t* port) {
+    try {
+        return pvtest::BindLoopback(*port, type);
+    } catch (const std::exception&) {
+        Fail("cannot bind on 127.0.0.1");
+    }
+}
+
+// A port of 127.0.0.1 free now, for the window to open.
+uint16_t FreePort(int type) {
+    uint16_t port = 0;
+    ::close(BindLoopback(type, &port));
+    return port;
+}
+
+FarEnd MakeFarEnd(Wire wire) {
     FarEnd f;
-    if (tcp) {
-        f.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        socklen_t len = sizeof a;
-        if (f.listener < 0 || ::bind(f.listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::listen(f.listener, 1) != 0 ||
-            ::getsockname(f.listener, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            Fail("cannot listen on 127.0.0.1");
-        }
-        f.port = ntohs(a.sin_port);
-        return f;
+    switch (wire) {
+        case Wire::FarListens:
+            f.socket = BindLoopback(SOCK_STREAM, &f.port);
+            if (::listen(f.socket, 1) != 0) {
+                Fail("cannot listen on 127.0.0.1");
+            }
+            return f;
+        case Wire::FarConnects:
+            f.windowPort = FreePort(SOCK_STREAM);
+            return f;
+        case Wire::Datagrams:
+            f.socket = BindLoopback(SOCK_DGRAM, &f.port);
+            f.windowPort = FreePort(SOCK_DGRAM);
+            return f;
+        case Wire::Pty:
+            break;
     }
     try {
         f.pty = std::make_unique<pvtest::PtyPair>();
@@ -275,6 +314,20 @@ FarEnd MakeFarEnd(bool tcp) {
         Fail("openpty failed");
     }
     return f;
+}
+
+pvbench::Feeder::Mode FeederMode(Wire wire) {
+    switch (wire) {
+        case Wire::FarListens:
+            return pvbench::Feeder::Mode::Flood;
+        case Wire::FarConnects:
+            return pvbench::Feeder::Mode::ConnectFlood;
+        case Wire::Datagrams:
+            return pvbench::Feeder::Mode::Datagrams;
+        case Wire::Pty:
+            break;
+    }
+    return pvbench::Feeder::Mode::Paced;
 }
 
 // A bare reader of a pty in place of the window, fed by the serial cases' writer. Where its cost
@@ -352,7 +405,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
     }
     ::setenv("XDG_RUNTIME_DIR", configDir, 0);
 
-    FarEnd far = MakeFarEnd(bc.tcp);
+    FarEnd far = MakeFarEnd(bc.wire);
     std::unique_ptr<pvtest::Ser2net> deviceServer;
     if (bc.deviceServer) {
         deviceServer = std::make_unique<pvtest::Ser2net>(far.pty->SlavePath());
@@ -376,11 +429,11 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             Fail("the settings could not be written");
         }
     }
-    pvbench::Feeder feeder(bc.tcp ? pvbench::Feeder::Mode::Flood : pvbench::Feeder::Mode::Paced,
-                           bc.tcp ? far.listener : far.pty->MasterFd(), block, bc.rate, seconds);
-    if (bc.tcp) {
-        ::close(far.listener);  // the feeder holds it
-        far.listener = -1;
+    pvbench::Feeder feeder(FeederMode(bc.wire), far.pty ? far.pty->MasterFd() : far.socket, block,
+                           bc.rate, seconds, far.windowPort);
+    if (far.socket >= 0) {
+        ::close(far.socket);  // the feeder holds it
+        far.socket = -1;
     }
     std::unique_ptr<pvbench::FarListener> listener;
     if (bc.repeatMs > 0) {
@@ -396,10 +449,20 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         }
 
         // Open the port as a user does.
-        if (bc.tcp) {
+        if (bc.wire == Wire::FarConnects) {
+            w.netMode->tcpServer->trigger();
+        } else if (bc.wire == Wire::Datagrams) {
+            w.netMode->udp->trigger();
+            w.netMode->askLocalPort = [&](const QString&) {
+                return std::optional<QString>(QString::number(far.windowPort));
+            };
+            w.netMode->udpLocalPort->trigger();
+        }
+        if (bc.wire != Wire::Pty) {
             ClickTab(w.pcPort, w.tsNet);
             TypeInto(w.edIP, QStringLiteral("127.0.0.1"));
-            TypeInto(w.edPort, QString::number(far.port));
+            TypeInto(w.edPort,
+                     QString::number(bc.wire == Wire::FarConnects ? far.windowPort : far.port));
         } else {
             ClickTab(w.pcPort, w.tsCom);
             TypeInto(w.cmbPort->lineEdit(),
@@ -407,11 +470,35 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
                                                          : far.pty->SlavePath()));
         }
         QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-        if (deviceServer) {
+        // A connect, even on 127.0.0.1, may end after the click returns.
+        if (deviceServer || bc.wire == Wire::FarListens) {
             RunUntil([&] { return w.PortOpened() == 1; }, std::chrono::seconds(10));
         }
         if (w.OpenTag() != 1 || w.PortOpened() != 1) {
             Fail("the window did not open the port");
+        }
+        // The feeder connects as soon as the window listens; the idle phase starts with it in.
+        if (bc.wire == Wire::FarConnects &&
+            !RunUntil([&] { return w.Session.CurrentLink()->State().clients == 1; },
+                      std::chrono::seconds(10))) {
+            Fail("the feeder never connected");
+        }
+        // Each poll of a UDP link takes one datagram: it must be a whole one, the next in turn.
+        uint64_t datagrams = 0;
+        uint64_t datagramBytes = 0;
+        bool datagramsWhole = true;
+        if (bc.wire == Wire::Datagrams) {
+            QObject::connect(
+                &w.Session, &pv::SessionEngine::received, &w, [&](const QByteArray& bytes) {
+                    ++datagrams;
+                    datagramsWhole =
+                        datagramsWhole && bytes.size() == pvbench::Feeder::kDatagramBytes;
+                    for (int i = 0; datagramsWhole && i < bytes.size(); ++i) {
+                        datagramsWhole = static_cast<uint8_t>(bytes[i]) ==
+                                         block[(datagramBytes + i) % block.size()];
+                    }
+                    datagramBytes += static_cast<uint64_t>(bytes.size());
+                });
         }
 
         // A raw log, started from the File menu as a user does; the dialog answers at once.
@@ -617,8 +704,9 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
                 }
                 return shown() >= written || Clock::now() - lastChange > std::chrono::seconds(2);
             },
-            // A flood leaves megabytes in the socket buffers; a slow window need not eat them.
-            bc.tcp ? std::chrono::seconds(5) : std::chrono::seconds(30));
+            // A flood into a client leaves megabytes in the socket buffers; a slow window need
+            // not eat them, since they are counted below. A server's client cannot be read here.
+            bc.wire == Wire::FarListens ? std::chrono::seconds(5) : std::chrono::seconds(30));
         w.PortPoll->Stop();
         polling = false;
 
@@ -648,13 +736,13 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
         // TCP loses nothing: what the window has not taken yet is still queued. Count it by
         // reading the socket to the end (the peer has closed in order).
         uint64_t queued = 0;
-        if (bc.tcp) {
+        if (bc.wire == Wire::FarListens) {
             queued = ReadToEnd(w.Session.CurrentLink()->Fd(), std::chrono::seconds(30));
         }
 
         // Serial: the views must end with the last bytes written. TCP: with the bytes shown
         // so far, since the rest may still be queued.
-        const uint64_t streamEnd = bc.tcp ? shown() : written;
+        const uint64_t streamEnd = bc.wire == Wire::FarListens ? shown() : written;
         w.moRecv->Flush();
         w.moRecvHex->Flush();
         const std::vector<uint8_t> tail = pvbench::StreamTail(block, streamEnd, kTailBytes);
@@ -702,7 +790,7 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
                                stamped.match(w.moRecvHex->toPlainText()).hasMatch();
             line.Add("timestamps_shown", "%s", shown ? "yes" : "no");
         }
-        if (bc.tcp) {
+        if (Flooded(bc.wire)) {
             line.Add("shown_mb_per_s", "%.3f", mb / wall);
             line.Add("queued", "%llu", static_cast<unsigned long long>(queued));
         } else {
@@ -728,6 +816,11 @@ int RunCase(const BenchCase& bc, int argc, char** argv) {
             line.Add("cpu_10s_median_pct", "%.1f", median);
             line.Add("cpu_10s_max_pct", "%.1f", highest);
             line.Add("cpu_10s_max_over_median", "%.2f", median > 0 ? highest / median : NAN);
+        }
+        if (bc.wire == Wire::Datagrams) {
+            line.Add("datagrams", "%llu", static_cast<unsigned long long>(datagrams));
+            line.Add("datagrams_whole", "%s",
+                     datagramsWhole && datagramBytes == written ? "yes" : "no");
         }
         if (listener) {
             // How far each interval between two arrivals at the far end is from the one asked.
