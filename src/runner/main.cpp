@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     Script script = ReadScript(file.readAll());
     file.close();
     const auto* serial = std::get_if<pv::SerialTarget>(&cl.target);
-    CheckLineSteps(script, serial != nullptr, serial && serial->flow == pv::FlowControl::RtsCts);
+    CheckLineSteps(script, pv::KindOf(cl.target),
+                   serial && serial->flow == pv::FlowControl::RtsCts);
     if (!script.errors.empty()) {
         for (const ScriptError& e : script.errors) {
             Print(stderr, FormatScriptError(cl.scriptPath, e) + u'\n');

@@ -12,6 +12,7 @@
 #include "lang/languages.h"
 #include "links/line_settings.h"
 #include "links/net_link.h"
+#include "script.h"
 
 namespace pv::run {
 
@@ -193,8 +194,11 @@ RunCommandLine ParseArguments(const QStringList& arguments) {
                 QStringLiteral("--%1 takes ADDRESS:PORT, such as 127.0.0.1:5000").arg(name));
         }
         if (parser.isSet(flow)) {
-            return Fail(QStringLiteral("--flow is for a serial port: a %1 link has no modem lines")
-                            .arg(network == &udp ? QStringLiteral("UDP") : QStringLiteral("TCP")));
+            const LinkKind kind = network == &udp      ? kUdpLink
+                                  : network == &listen ? kServerLink
+                                                       : kNetLink;
+            return Fail(QStringLiteral("--flow is for a serial port: %1 has no modem lines")
+                            .arg(LinkKindWords(kind)));
         }
         if (positional.size() != 1) {
             return Fail(positional.isEmpty()

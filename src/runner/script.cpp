@@ -363,7 +363,21 @@ Script ReadScript(const QByteArray& text) {
     return script;
 }
 
-void CheckLineSteps(Script& script, bool modemLines, bool rtsCtsFlow) {
+QString LinkKindWords(LinkKind kind) {
+    switch (kind) {
+        case kNetLink:
+            return QStringLiteral("a TCP link");
+        case kServerLink:
+            return QStringLiteral("a TCP server link");
+        case kUdpLink:
+            return QStringLiteral("a UDP link");
+        case kSerialLink:
+            break;
+    }
+    return QStringLiteral("a serial port");
+}
+
+void CheckLineSteps(Script& script, LinkKind kind, bool rtsCtsFlow) {
     const size_t before = script.errors.size();
     for (const Step& step : script.steps) {
         if (!step.SetsLine()) {
@@ -372,10 +386,10 @@ void CheckLineSteps(Script& script, bool modemLines, bool rtsCtsFlow) {
         const QString word = step.kind == Step::Kind::Dtr   ? QStringLiteral("dtr")
                              : step.kind == Step::Kind::Rts ? QStringLiteral("rts")
                                                             : QStringLiteral("break");
-        if (!modemLines) {
+        if (kind != kSerialLink) {
             script.errors.push_back(
-                {step.line, QStringLiteral("%1 needs a serial port: a TCP link has no modem lines")
-                                .arg(word)});
+                {step.line, QStringLiteral("%1 needs a serial port: %2 has no modem lines")
+                                .arg(word, LinkKindWords(kind))});
         } else if (rtsCtsFlow && step.kind == Step::Kind::Rts) {
             script.errors.push_back(
                 {step.line, QStringLiteral("rts cannot be set under --flow rtscts: the flow "

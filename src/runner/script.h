@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "links/link_target.h"
 #include "views/packet_splitter.h"
 
 namespace pv::run {
@@ -73,9 +74,13 @@ constexpr int kQuotedChars = 80;
 // CR LF), `#` starts a comment.
 Script ReadScript(const QByteArray& text);
 
-// Adds the errors of steps the link cannot carry out: dtr, rts and break on a link without
-// modem lines (TCP), rts where RTS/CTS flow control drives the line.
-void CheckLineSteps(Script& script, bool modemLines, bool rtsCtsFlow);
+// How a message names a link of `kind`, as the options that open it do: "a TCP link" for
+// --tcp, "a TCP server link" for --listen, "a UDP link" for --udp, "a serial port".
+QString LinkKindWords(LinkKind kind);
+
+// Adds the errors of steps the link cannot carry out: dtr, rts and break on a network link,
+// which has no modem lines, rts where RTS/CTS flow control drives the line.
+void CheckLineSteps(Script& script, LinkKind kind, bool rtsCtsFlow);
 
 // "FILE:LINE: message", as compilers write it.
 QString FormatScriptError(const QString& fileName, const ScriptError& error);

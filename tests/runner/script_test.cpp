@@ -182,22 +182,32 @@ TEST(ScriptTest, AnyByteOnlyInExpectHex) {
 
 // A link without modem lines refuses every step that sets one; RTS/CTS flow refuses rts.
 TEST(ScriptTest, LineStepsTheLinkCannotCarryOut) {
-    Script tcp = ReadScript("send A\ndtr on\nbogus\nrts off\nbreak\n");
-    CheckLineSteps(tcp, false, false);
-    ASSERT_EQ(tcp.errors.size(), 4u);
-    EXPECT_EQ(tcp.errors[0].line, 2);
-    EXPECT_EQ(tcp.errors[0].message,
-              QStringLiteral("dtr needs a serial port: a TCP link has no modem lines"));
-    EXPECT_EQ(tcp.errors[1].line, 3);  // in line order among the others
-    EXPECT_EQ(tcp.errors[3].line, 5);
+    // Each network kind is named as its option opens it.
+    const struct {
+        LinkKind kind;
+        const char* message;
+    } kinds[] = {
+        {kNetLink, "dtr needs a serial port: a TCP link has no modem lines"},
+        {kServerLink, "dtr needs a serial port: a TCP server link has no modem lines"},
+        {kUdpLink, "dtr needs a serial port: a UDP link has no modem lines"},
+    };
+    for (const auto& k : kinds) {
+        Script net = ReadScript("send A\ndtr on\nbogus\nrts off\nbreak\n");
+        CheckLineSteps(net, k.kind, false);
+        ASSERT_EQ(net.errors.size(), 4u) << k.message;
+        EXPECT_EQ(net.errors[0].line, 2);
+        EXPECT_EQ(net.errors[0].message, QString::fromUtf8(k.message));
+        EXPECT_EQ(net.errors[1].line, 3);  // in line order among the others
+        EXPECT_EQ(net.errors[3].line, 5);
+    }
 
     Script flow = ReadScript("dtr on\nrts on\nbreak\n");
-    CheckLineSteps(flow, true, true);
+    CheckLineSteps(flow, kSerialLink, true);
     ASSERT_EQ(flow.errors.size(), 1u);
     EXPECT_EQ(flow.errors[0].line, 2);
     EXPECT_TRUE(flow.errors[0].message.contains(QStringLiteral("--flow rtscts")));
     Script serial = ReadScript("dtr on\nrts on\nbreak\n");
-    CheckLineSteps(serial, true, false);
+    CheckLineSteps(serial, kSerialLink, false);
     EXPECT_TRUE(serial.errors.empty());
 }
 
