@@ -74,6 +74,9 @@ class Link {
     // The buffer a poll needs: kPollBufferSize, or more for a kind whose messages are read
     // whole (a datagram cannot be taken in parts).
     virtual size_t PollCapacity() const { return kPollBufferSize; }
+    // True for a kind whose every poll takes one whole message (a datagram): the next poll's
+    // bytes never continue it.
+    virtual bool PollEndsMessage() const { return false; }
     // Who sent the last poll's bytes, for a kind with several peers; empty for one peer.
     virtual std::string PollSource() const { return {}; }
     // Takes the oldest line for the transcript that the link has to say (a client came or

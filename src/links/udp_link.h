@@ -32,6 +32,7 @@ class UdpLink : public Link {
     size_t Write(const uint8_t* data, size_t length) override;
     size_t Poll(uint8_t* buffer) override;
     size_t PollCapacity() const override { return kMaxDatagram; }
+    bool PollEndsMessage() const override { return true; }
     std::string PollSource() const override { return source_; }
     bool TakeNote(std::string* note) override;
     LinkState State() const override;

@@ -19,6 +19,13 @@ Clock::time_point Inbox::ArrivalOf(qsizetype index) const {
     return it == chunks_.end() ? Clock::now() : it->at;
 }
 
+qsizetype Inbox::AddedUpTo(qsizetype index) const {
+    const uint64_t position = base_ + static_cast<uint64_t>(index);
+    const auto it = std::upper_bound(chunks_.begin(), chunks_.end(), position,
+                                     [](uint64_t p, const Chunk& c) { return p < c.end; });
+    return it == chunks_.end() ? pending_.size() : static_cast<qsizetype>(it->end - base_);
+}
+
 void Inbox::Consume(qsizetype count) {
     count = std::min(count, pending_.size());
     pending_.remove(0, count);

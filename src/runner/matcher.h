@@ -25,6 +25,8 @@ class Inbox {
     const QByteArray& Pending() const { return pending_; }
     // When the byte at `index` of Pending() arrived.
     Clock::time_point ArrivalOf(qsizetype index) const;
+    // The index in Pending() just past the bytes that came in one Add with the byte at `index`.
+    qsizetype AddedUpTo(qsizetype index) const;
     // Drops the first `count` bytes of Pending().
     void Consume(qsizetype count);
 

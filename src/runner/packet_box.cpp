@@ -29,7 +29,7 @@ QString PacketBox::RulesText(const PacketRules& rules) {
     return parts.isEmpty() ? QStringLiteral("off") : parts.join(QStringLiteral(", "));
 }
 
-void PacketBox::SetRules(const PacketRules& rules, Inbox& stream) {
+void PacketBox::SetRules(const PacketRules& rules, Inbox& stream, bool messages) {
     if (On()) {
         if (rules.On()) {
             splitter_.Finish(*this);
@@ -41,18 +41,20 @@ void PacketBox::SetRules(const PacketRules& rules, Inbox& stream) {
         splitter_.SetRules(rules);
         // Bytes no expect took yet become the first packets.
         const QByteArray pending = stream.Pending();
-        if (!pending.isEmpty()) {
-            splitter_.Feed(reinterpret_cast<const uint8_t*>(pending.constData()),
-                           static_cast<size_t>(pending.size()), UsOf(stream.ArrivalOf(0)),
-                           *this);
-            stream.Consume(pending.size());
+        for (qsizetype at = 0; at < pending.size();) {
+            const qsizetype end = messages ? stream.AddedUpTo(at) : pending.size();
+            splitter_.Feed(reinterpret_cast<const uint8_t*>(pending.constData() + at),
+                           static_cast<size_t>(end - at), UsOf(stream.ArrivalOf(at)), *this,
+                           messages);
+            at = end;
         }
+        stream.Consume(pending.size());
     }
 }
 
-void PacketBox::Feed(const QByteArray& bytes, Clock::time_point at) {
+void PacketBox::Feed(const QByteArray& bytes, Clock::time_point at, bool endsMessage) {
     splitter_.Feed(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                   static_cast<size_t>(bytes.size()), UsOf(at), *this);
+                   static_cast<size_t>(bytes.size()), UsOf(at), *this, endsMessage);
 }
 
 bool PacketBox::CheckGap(Clock::time_point now) {

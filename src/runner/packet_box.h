@@ -18,9 +18,11 @@ class PacketBox : private PacketSplitter::Sink {
   public:
     bool On() const { return splitter_.Rules().On(); }
     // New rules; the packet under way ends. Turning packets on makes the bytes `stream` still
-    // holds the first packets; turning them off gives back what no expect took, in order.
-    void SetRules(const PacketRules& rules, Inbox& stream);
-    void Feed(const QByteArray& bytes, Clock::time_point at);
+    // holds the first packets (with `messages`, each Add of them, a datagram or what is left
+    // of one, ends its packet); turning them off gives back what no expect took, in order.
+    void SetRules(const PacketRules& rules, Inbox& stream, bool messages = false);
+    // One poll's bytes; `endsMessage` when they are one whole datagram, which ends its packet.
+    void Feed(const QByteArray& bytes, Clock::time_point at, bool endsMessage = false);
     // Ends the packet under way if its gap ran out by `now`; true when one ended.
     bool CheckGap(Clock::time_point now);
     // When the gap of the packet under way runs out; none when nothing waits on the clock.

@@ -150,11 +150,11 @@ void Runner::NoClient() {
     Finish(kExitLink, why);
 }
 
-void Runner::OnReceived(const QByteArray& bytes) {
+void Runner::OnReceived(const QByteArray& bytes, bool endsMessage) {
     // The poll's own moment: the engine hands the bytes on as its poll takes them.
     const Clock::time_point now = Clock::now();
     if (PacketMode()) {
-        packets_.Feed(bytes, now);
+        packets_.Feed(bytes, now, endsMessage);
         ArmGap();
     } else {
         inbox_.Add(bytes, now);
@@ -300,7 +300,9 @@ void Runner::Continue() {
             case Step::Kind::Packet: {
                 ++runsOfLine_[pc_];
                 stepStart_ = Clock::now();
-                packets_.SetRules(step.packets, inbox_);
+                // Bytes from datagrams no expect took yet stay a packet each.
+                const Link* link = engine_->CurrentLink();
+                packets_.SetRules(step.packets, inbox_, link && link->PollEndsMessage());
                 ArmGap();
                 StepResult r = ResultFor(step);
                 r.elapsedMs = MsBetween(stepStart_, Clock::now());

@@ -71,7 +71,7 @@ class Runner : public QObject {
     void OnOpenFailed();
     // A listener's wait for its first client ran out.
     void NoClient();
-    void OnReceived(const QByteArray& bytes);
+    void OnReceived(const QByteArray& bytes, bool endsMessage);
     void OnHungUp();
     // Runs steps until one has to wait for time or bytes, or the script ends.
     void Continue();

@@ -345,7 +345,8 @@ bool SessionEngine::ReadPort() {
     const int frames = recv_.FramesRight + recv_.FramesWrong;
     const int answers = recv_.Answers;
     recv_.NoteSent(lastSentUs_);
-    recv_.ShowReceived(buffer, n);
+    const bool endsMessage = link_->PollEndsMessage();
+    recv_.ShowReceived(buffer, n, endsMessage);
     if (recv_.FramesRight + recv_.FramesWrong != frames) {
         emit framesChecked();
     }
@@ -354,7 +355,8 @@ bool SessionEngine::ReadPort() {
     }
     // Only a listener pays for the copy.
     if (isSignalConnected(QMetaMethod::fromSignal(&SessionEngine::received))) {
-        emit received(QByteArray(reinterpret_cast<const char*>(buffer), static_cast<int>(n)));
+        emit received(QByteArray(reinterpret_cast<const char*>(buffer), static_cast<int>(n)),
+                      endsMessage);
     }
     return true;
 }

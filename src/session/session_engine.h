@@ -109,8 +109,10 @@ class SessionEngine : public QObject {
   signals:
     void opened();
     void openFailed(const pv::OpenFailure& failure);
-    // Each poll's bytes, in order, once the log and the receive model have them.
-    void received(const QByteArray& bytes);
+    // Each poll's bytes, in order, once the log and the receive model have them;
+    // `endsMessage` when they are one whole message (a datagram) that later bytes never
+    // continue.
+    void received(const QByteArray& bytes, bool endsMessage);
     // The device went away or the peer closed: nothing more can arrive on this link. The log
     // has its "-- link lost" line by then.
     void hungUp();

@@ -9,7 +9,8 @@ bool PacketRules::Valid() const {
            (length >= 0 && length <= kMaxLength) && end.size() <= kMaxLength;
 }
 
-void PacketSplitter::Feed(const uint8_t* bytes, size_t count, int64_t nowUs, Sink& sink) {
+void PacketSplitter::Feed(const uint8_t* bytes, size_t count, int64_t nowUs, Sink& sink,
+                          bool endsMessage) {
     if (count == 0) {
         return;
     }
@@ -29,6 +30,9 @@ void PacketSplitter::Feed(const uint8_t* bytes, size_t count, int64_t nowUs, Sin
             (rules_.length > 0 && size >= rules_.length) || size >= kMaxBytes) {
             End(sink);
         }
+    }
+    if (endsMessage && open_) {
+        End(sink);
     }
 }
 

@@ -56,8 +56,10 @@ class PacketSplitter {
     void SetRules(const PacketRules& rules) { rules_ = rules; }
     const PacketRules& Rules() const { return rules_; }
 
-    // The bytes of one read, all read at `nowUs`.
-    void Feed(const uint8_t* bytes, size_t count, int64_t nowUs, Sink& sink);
+    // The bytes of one read, all read at `nowUs`. When they are one whole message (a datagram),
+    // the packet under way ends with them: the rules may split a message, never join two.
+    void Feed(const uint8_t* bytes, size_t count, int64_t nowUs, Sink& sink,
+              bool endsMessage = false);
     // Ends the packet under way if the line has been quiet for the gap by `nowUs`; true when it
     // did.
     bool CheckGap(int64_t nowUs, Sink& sink);

@@ -81,10 +81,10 @@ void ReceiveModel::FinishText() {
     text.Flush();
 }
 
-void ReceiveModel::ShowReceived(const uint8_t* bytes, size_t count) {
+void ReceiveModel::ShowReceived(const uint8_t* bytes, size_t count, bool endsMessage) {
     BytesShown += count;
     if (PacketMode()) {
-        packets_.Feed(bytes, count, NowUs(), *this);
+        packets_.Feed(bytes, count, NowUs(), *this, endsMessage);
         if (packets_.GapEndUs() >= 0) {
             // The bytes just read restarted the gap: the views look again when it runs out,
             // so that a quiet line's last packet shows without waiting for more bytes.

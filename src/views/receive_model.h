@@ -31,8 +31,9 @@ class ReceiveModel : private PacketSplitter::Sink {
     static constexpr int kHexLineLimit = 160;
     static constexpr int kTrimLines = 100;
 
-    // Continues the lines of both views with the bytes, in order.
-    void ShowReceived(const uint8_t* bytes, size_t count);
+    // Continues the lines of both views with the bytes, in order. `endsMessage`: they are one
+    // whole message (a datagram), which in packet mode ends the packet under way.
+    void ShowReceived(const uint8_t* bytes, size_t count, bool endsMessage = false);
     // How the text view reads the bytes from now on: one character per byte (the default), or
     // the characters of an encoding, whose bytes may come in several polls; a character left
     // unfinished by the change shows as marks. The hex view is the same in every encoding.

@@ -593,11 +593,14 @@ TEST_F(RunTest, UdpRunsFromItsLocalPort) {
     const int peer = pvtest::BindLoopback(peerPort, SOCK_DGRAM);
     ASSERT_TRUE(pvtest::ConnectLoopback(peer, local));  // it answers the run's port only
     Responder device(peer, Device, [] {});
-    const QString script = WriteScript("frame cr\nsend PING\nexpect PONG within 2000\n");
+    // With packets on, the answer's datagram is a whole packet at once, long before the gap.
+    const QString script = WriteScript(
+        "frame cr\nsend PING\nexpect PONG within 2000\n"
+        "packet gap 5000\nsend PING\nexpect \"PONG\\r\\n\" within 2000\n");
     const Outcome run = RunWith({"--udp", "127.0.0.1:" + std::to_string(peerPort), "--local-port",
                                  std::to_string(local), script.toStdString()});
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
-    EXPECT_TRUE(run.out.endsWith(QStringLiteral("1 passed, 0 failed\n")));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("2 passed, 0 failed\n")));
     ::close(peer);
 }
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <string>
+#include <vector>
 
 #include "session/session_engine.h"
 #include "support/fd_read.h"
@@ -117,6 +118,48 @@ TEST(NetworkModes, UdpTakesWholeDatagramsAndOutlivesAnUnreachablePeer) {
     EXPECT_TRUE(lines[2].startsWith(
         QStringLiteral("RX from %1 00 01 02").arg(QString::fromStdString(Name(peerPort)))));
     ::close(peer);
+}
+
+// With packets on, each datagram is a packet of its own however soon the next one comes; the
+// rules may still split one.
+TEST(NetworkModes, UdpDatagramsAreNeverJoinedIntoOnePacket) {
+    const struct {
+        const char* name;
+        pv::PacketRules rules;
+        std::vector<QByteArray> datagrams;
+        std::vector<QByteArray> packets;
+    } cases[] = {
+        {"a gap far longer than the time between them",
+         {1000, {}, 0},
+         {"AB", "CDE"},
+         {"AB", "CDE"}},
+        {"a length shorter than the datagram", {0, {}, 4}, {"0123456789"}, {"0123", "4567", "89"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t peerPort = 0;
+        const int peer = pvtest::BindLoopback(peerPort, SOCK_DGRAM);
+        SessionEngine e;
+        e.Recv().SetPackets(c.rules);
+        QSignalSpy packets(&e, &SessionEngine::packetEnded);
+        e.Open(pv::UdpTarget{"127.0.0.1", std::to_string(peerPort), ""});
+        ASSERT_TRUE(e.IsOpen());
+        const std::string local = e.CurrentLink()->State().local;
+        const sockaddr_in to = pvtest::LoopbackAddress(
+            static_cast<uint16_t>(std::stoi(local.substr(local.find(':') + 1))));
+        // All sent before the engine polls: its polls then read them back to back.
+        for (const QByteArray& d : c.datagrams) {
+            ASSERT_EQ(::sendto(peer, d.constData(), static_cast<size_t>(d.size()), 0,
+                               reinterpret_cast<const sockaddr*>(&to), sizeof to),
+                      d.size());
+        }
+        PV_TRY_VERIFY(packets.count() >= static_cast<int>(c.packets.size()));
+        ASSERT_EQ(packets.count(), static_cast<int>(c.packets.size()));
+        for (size_t i = 0; i < c.packets.size(); ++i) {
+            EXPECT_EQ(packets.at(static_cast<int>(i)).at(0).toByteArray(), c.packets[i]);
+        }
+        ::close(peer);
+    }
 }
 
 }  // namespace

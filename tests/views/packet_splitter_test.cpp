@@ -23,10 +23,12 @@ class Record : public PacketSplitter::Sink {
     QStringList packets;
 };
 
-// A read of `bytes` at `ms`, or with no bytes a look at the clock (a poll or a catch-up).
+// A read of `bytes` at `ms`, or with no bytes a look at the clock (a poll or a catch-up);
+// `message` when the read is one whole datagram.
 struct Event {
     int64_t ms;
     QByteArray bytes;
+    bool message = false;
 };
 
 struct Case {
@@ -97,6 +99,18 @@ TEST(PacketSplitterTest, APacketEndsAtTheFirstRuleThatFires) {
          End("\r\n", 0, 2),
          {{0, "\r\n\r\n"}},
          {"0: 0D 0A", "0: 0D 0A"}},
+        {"datagrams: two read within the gap stay two packets",
+         Gap(1000),
+         {{0, "AB", true}, {1, "CDE", true}},
+         {"0: 41 42", "1: 43 44 45"}},
+        {"datagrams: the length rule splits one, its end ends the last part",
+         Length(4),
+         {{0, "0123456789", true}},
+         {"0: 30 31 32 33", "0: 34 35 36 37", "0: 38 39"}},
+        {"datagrams: end bytes within one split it, none join two",
+         End("\n"),
+         {{0, "a\nb", true}, {0, "c\n", true}},
+         {"0: 61 0A", "0: 62", "0: 63 0A"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +122,7 @@ TEST(PacketSplitterTest, APacketEndsAtTheFirstRuleThatFires) {
                 s.CheckGap(e.ms * 1000, r);
             } else {
                 s.Feed(reinterpret_cast<const uint8_t*>(e.bytes.constData()),
-                       static_cast<size_t>(e.bytes.size()), e.ms * 1000, r);
+                       static_cast<size_t>(e.bytes.size()), e.ms * 1000, r, e.message);
             }
         }
         EXPECT_EQ(r.packets, c.packets);
