@@ -1,5 +1,8 @@
 #include "packet_splitter.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "send_composer.h"
 
 namespace pv {
@@ -16,24 +19,58 @@ void PacketSplitter::Feed(const uint8_t* bytes, size_t count, int64_t nowUs, Sin
     }
     // Every byte of one read came at the same time: a gap can only fall before the first.
     CheckGap(nowUs, sink);
-    for (size_t i = 0; i < count; ++i) {
+    const int limit = rules_.length > 0 ? std::min(rules_.length, kMaxBytes) : kMaxBytes;
+    size_t i = 0;
+    while (i < count) {
         if (!open_) {
             open_ = true;
             packet_.bytes.clear();
             packet_.firstUs = nowUs;
             sink.PacketStarted(nowUs);
         }
-        packet_.bytes.append(static_cast<char>(bytes[i]));
+        // The packet takes the bytes up to its end in one piece: a call per byte would cost
+        // more than all the rest of the packet's way to the views.
+        // Rules changed under a longer packet end it after one more byte.
+        const auto room = static_cast<size_t>(std::max<qsizetype>(1, limit - packet_.bytes.size()));
+        size_t take = std::min(room, count - i);
+        const size_t ended = EndBytesWithin(bytes + i, take);
+        take = std::min(take, ended);
+        packet_.bytes.append(reinterpret_cast<const char*>(bytes + i),
+                             static_cast<qsizetype>(take));
         packet_.lastUs = nowUs;
-        const int size = static_cast<int>(packet_.bytes.size());
-        if ((!rules_.end.isEmpty() && packet_.bytes.endsWith(rules_.end)) ||
-            (rules_.length > 0 && size >= rules_.length) || size >= kMaxBytes) {
+        i += take;
+        if (ended <= take || packet_.bytes.size() >= limit) {
             End(sink);
         }
     }
     if (endsMessage && open_) {
         End(sink);
     }
+}
+
+size_t PacketSplitter::EndBytesWithin(const uint8_t* bytes, size_t count) const {
+    const QByteArray& end = rules_.end;
+    if (end.isEmpty()) {
+        return SIZE_MAX;
+    }
+    const auto last = static_cast<uint8_t>(end.back());
+    const qsizetype held = packet_.bytes.size();
+    for (size_t j = 0; j < count; ++j) {
+        if (bytes[j] != last || held + static_cast<qsizetype>(j) + 1 < end.size()) {
+            continue;
+        }
+        // The end bytes may begin in an earlier read, among the bytes the packet holds.
+        bool match = true;
+        for (qsizetype k = 1; k < end.size() && match; ++k) {
+            const qsizetype at = static_cast<qsizetype>(j) - k;
+            const char b = at >= 0 ? static_cast<char>(bytes[at]) : packet_.bytes[held + at];
+            match = b == end[end.size() - 1 - k];
+        }
+        if (match) {
+            return j + 1;
+        }
+    }
+    return SIZE_MAX;
 }
 
 bool PacketSplitter::CheckGap(int64_t nowUs, Sink& sink) {

@@ -74,6 +74,9 @@ class PacketSplitter {
 
   private:
     void End(Sink& sink);
+    // How many of `bytes` the packet under way takes to end with the end bytes; SIZE_MAX when
+    // they do not end it (or there is no such rule).
+    size_t EndBytesWithin(const uint8_t* bytes, size_t count) const;
 
     PacketRules rules_;
     bool open_ = false;
