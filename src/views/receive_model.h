@@ -101,6 +101,11 @@ class ReceiveModel : private PacketSplitter::Sink {
     using MicroClock = std::function<int64_t()>;
     void SetMicroClock(MicroClock clock) { microClock_ = std::move(clock); }
     int64_t NowUs() const;
+    // Shows bytes the window sent, begun at `firstUs` (µs since the epoch), on lines of their
+    // own marked as sent ("→ " after the time), wrapped as a packet is; in line mode the
+    // received line under way ends first. The frame check and the text view's decoding of
+    // received bytes go on undisturbed.
+    void ShowSent(const QByteArray& bytes, int64_t firstUs);
     // "↩12.4 ms": how an answer time of `us` shows.
     static QString AnswerText(int64_t us);
 
@@ -135,6 +140,8 @@ class ReceiveModel : private PacketSplitter::Sink {
     }
     void PacketStarted(int64_t firstUs) override;
     void PacketEnded(const Packet& packet) override;
+    // A line of both views (and rows of it) for a whole block: `lead` after the time prefix.
+    void ShowBlock(const QByteArray& bytes, int64_t firstUs, const QString& lead, bool sent);
     // Ends the line under way in each view that has one.
     void EndLines();
 

@@ -16,14 +16,6 @@ namespace {
 
 constexpr char16_t kContinuedRow[] = u"\u21B3 ";
 
-// Appends the ASCII text `s` to `out` at `n`; returns the new length.
-int PutAscii(const char* s, char16_t* out, int n) {
-    while (*s) {
-        out[n++] = static_cast<char16_t>(*s++);
-    }
-    return n;
-}
-
 }  // namespace
 
 int64_t ReceiveModel::NowUs() const {
@@ -91,25 +83,41 @@ void ReceiveModel::PacketStarted(int64_t firstUs) {
 }
 
 void ReceiveModel::PacketEnded(const Packet& packet) {
+    char length[16];
+    std::snprintf(length, sizeof length, "[%d] ", static_cast<int>(packet.bytes.size()));
+    QString lead = QString::fromLatin1(length);
+    if (answerUs_ >= 0) {
+        lead += AnswerText(answerUs_) + u' ';
+    }
+    ShowBlock(packet.bytes, packet.firstUs, lead, false);
+    if (packetHook_) {
+        packetHook_(packet, answerUs_);
+    }
+}
+
+void ReceiveModel::ShowSent(const QByteArray& bytes, int64_t firstUs) {
+    if (!PacketMode()) {
+        // The sent bytes stand on lines of their own: a received line under way ends here,
+        // and what arrives next begins a new one.
+        EndLines();
+    }
+    ShowBlock(bytes, firstUs, QStringLiteral("\u2192 "), true);
+}
+
+void ReceiveModel::ShowBlock(const QByteArray& bytes, int64_t firstUs, const QString& lead,
+                             bool sent) {
     Pending<kTextBufferSize> text(lines_[Text]);
     Pending<kHexBufferSize> hex(lines_[Hex]);
 
     // The same prefix for both views, but for the time since that view's line before.
     char16_t prefix[64];
-    const QString answer = answerUs_ >= 0 ? AnswerText(answerUs_) : QString();
     for (View view : {Text, Hex}) {
         int n = 0;
         if (stamps_ != Timestamps::Off) {
-            n = StampText(view, packet.firstUs / 1000, prefix);
+            n = StampText(view, firstUs / 1000, prefix);
         }
-        char length[16];
-        std::snprintf(length, sizeof length, "[%d] ", static_cast<int>(packet.bytes.size()));
-        n = PutAscii(length, prefix, n);
-        for (QChar c : answer) {
+        for (QChar c : lead) {
             prefix[n++] = c.unicode();
-        }
-        if (!answer.isEmpty()) {
-            prefix[n++] = u' ';
         }
         if (view == Text) {
             text.Push(prefix, n);
@@ -117,16 +125,25 @@ void ReceiveModel::PacketEnded(const Packet& packet) {
             hex.Push(prefix, n);
         }
         lines_[view].SetPrefix(n);
+        if (sent) {
+            lines_[view].SetSent();
+        }
     }
 
-    // A row that is full goes on in a row of its own only when more of the packet follows.
+    // A row that is full goes on in a row of its own only when more of the block follows.
+    const auto continueRow = [&](auto& run, View view) {
+        run.EndLine();
+        ++LineCounter(view);
+        run.Push(kContinuedRow, 2);
+        lines_[view].SetPrefix(2);
+        if (sent) {
+            lines_[view].SetSent();
+        }
+    };
     bool textFull = false;
     auto pushText = [&](char32_t ch) {
         if (textFull) {
-            text.EndLine();
-            ++RecvLineCount;
-            text.Push(kContinuedRow, 2);
-            lines_[Text].SetPrefix(2);
+            continueRow(text, Text);
             textFull = false;
         }
         char16_t units[2];
@@ -136,15 +153,21 @@ void ReceiveModel::PacketEnded(const Packet& packet) {
             textFull = true;
         }
     };
+    // Sent bytes are a stream of their own: they never finish or break a received character.
+    TextDecoder ownDecoder;
+    TextDecoder& decoder = sent ? ownDecoder : decoder_;
+    if (sent && decoding_) {
+        ownDecoder.SetEncoding(decoder_.Encoding());
+    }
     bool hexFull = false;
-    for (const char c : packet.bytes) {
+    for (const char c : bytes) {
         const uint8_t b = static_cast<uint8_t>(c);
-        if (checkFrames_) {
+        if (checkFrames_ && !sent) {
             CheckFrameByte(b);
         }
         if (decoding_) {
             char32_t chars[TextDecoder::kMaxChars];
-            const int n = decoder_.Feed(b, chars);
+            const int n = decoder.Feed(b, chars);
             for (int k = 0; k < n; ++k) {
                 pushText(chars[k]);
             }
@@ -152,10 +175,7 @@ void ReceiveModel::PacketEnded(const Packet& packet) {
             pushText(b);
         }
         if (hexFull) {
-            hex.EndLine();
-            ++RecvHexLineCount;
-            hex.Push(kContinuedRow, 2);
-            lines_[Hex].SetPrefix(2);
+            continueRow(hex, Hex);
             hexFull = false;
         }
         hex.Push(HexCell(b), 3);
@@ -165,10 +185,10 @@ void ReceiveModel::PacketEnded(const Packet& packet) {
             hexFull = true;
         }
     }
-    if (decoding_ && decoder_.HasPending()) {
-        // A character the packet left unfinished shows as marks: the next packet is another.
+    if (decoding_ && decoder.HasPending()) {
+        // A character the block left unfinished shows as marks: the next block is another.
         char32_t chars[TextDecoder::kMaxChars];
-        const int n = decoder_.Finish(chars);
+        const int n = decoder.Finish(chars);
         for (int k = 0; k < n; ++k) {
             pushText(chars[k]);
         }
@@ -179,9 +199,6 @@ void ReceiveModel::PacketEnded(const Packet& packet) {
     hex.EndLine();
     ++RecvHexLineCount;
     started_[Text] = started_[Hex] = false;
-    if (packetHook_) {
-        packetHook_(packet, answerUs_);
-    }
 }
 
 }  // namespace pv

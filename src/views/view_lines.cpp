@@ -38,6 +38,12 @@ void ViewLines::SetMark(LineMark mark) {
     Changed();
 }
 
+void ViewLines::SetSent() {
+    tags_.back().sent = true;
+    tagged_ = true;
+    Changed();
+}
+
 void ViewLines::DeleteFirstLine() {
     if (lines_.size() == 1) {
         lines_.front().clear();

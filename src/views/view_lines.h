@@ -13,11 +13,15 @@ namespace pv {
 enum class LineMark : uint8_t { None, Right, Wrong };
 
 // What a line carries beside its characters: how many of its first characters are its time
-// prefix (shown quieter, never counted by the display rules), and a frame's mark.
+// prefix (shown quieter, never counted by the display rules), a frame's mark, and whether it
+// shows bytes the window sent rather than received.
 struct LineTag {
     uint8_t prefix = 0;
     LineMark mark = LineMark::None;
-    bool operator==(const LineTag& o) const { return prefix == o.prefix && mark == o.mark; }
+    bool sent = false;
+    bool operator==(const LineTag& o) const {
+        return prefix == o.prefix && mark == o.mark && sent == o.sent;
+    }
 };
 
 // The lines of one receive view as the display rules build them, ahead of the view that shows
@@ -55,6 +59,8 @@ class ViewLines {
     // caller), or holds the end of a frame.
     void SetPrefix(int length);
     void SetMark(LineMark mark);
+    // The line in progress shows sent bytes.
+    void SetSent();
     bool LastLineEmpty() const { return lines_.back().isEmpty(); }
 
     // Lines as stored: text after the last line end counts only when it is not empty.

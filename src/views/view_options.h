@@ -14,11 +14,12 @@ struct ViewOptions {
     TextEncoding encoding = TextEncoding::Bytes;
     Timestamps timestamps = Timestamps::Off;
     bool checkFrames = false;
-    PacketRules packets;  // all off: lines end at byte 13
+    PacketRules packets;    // all off: lines end at byte 13
+    bool showSent = false;  // what the window sends shows in the views too
 
     bool operator==(const ViewOptions& o) const {
         return encoding == o.encoding && timestamps == o.timestamps &&
-               checkFrames == o.checkFrames && packets == o.packets;
+               checkFrames == o.checkFrames && packets == o.packets && showSent == o.showSent;
     }
     bool operator!=(const ViewOptions& o) const { return !(*this == o); }
 };
