@@ -2,6 +2,7 @@
 
 #include <QMetaMethod>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,8 +41,11 @@ SessionEngine::SessionEngine(QObject* parent)
         log_.ReceivedPacket(reinterpret_cast<const uint8_t*>(packet.bytes.constData()),
                             static_cast<size_t>(packet.bytes.size()), packet.firstUs / 1000,
                             answerUs);
-        emit packetEnded(packet.bytes, packet.firstUs, answerUs);
+        emit packetEnded(packet.bytes, packet.firstUs, answerUs, false);
     });
+    typingPause_ = new QTimer(this);
+    typingPause_->setSingleShot(true);
+    connect(typingPause_, &QTimer::timeout, this, [this] { ShowSentBlocks(false); });
 
     retry_ = new QTimer(this);
     retry_->setSingleShot(true);
@@ -187,6 +191,7 @@ void SessionEngine::CancelOpen() {
 void SessionEngine::Close() {
     repeat_.Stop();
     fileSend_.Cancel();
+    ShowSentBlocks(true);
     CancelOpen();
     retry_->stop();
     reconnecting_ = false;
@@ -299,17 +304,67 @@ void SessionEngine::ResetByteCounts() {
     bytesSent_ = 0;
 }
 
-size_t SessionEngine::Write(const uint8_t* data, size_t length) {
-    std::lock_guard<std::mutex> lock(writeMutex_);
+void SessionEngine::SetShowSent(bool on) {
+    if (!on) {
+        ShowSentBlocks(true);  // what was gathered while on still shows
+    }
+    showSent_ = on;
+}
+
+void SessionEngine::ShowSentBlocks(bool all) {
+    const int64_t now = recv_.NowUs();
+    const std::vector<SentBlocks::Block> blocks = sent_.Take(now, all);
+    for (const SentBlocks::Block& b : blocks) {
+        recv_.ShowSent(b.bytes, b.firstUs);
+        if (recv_.PacketMode()) {
+            emit packetEnded(b.bytes, b.firstUs, -1, true);
+        }
+    }
+    if (!blocks.empty()) {
+        recv_.Trim();  // a file sent to a quiet line must not grow the views either
+    }
+    const int64_t due = sent_.TypingDueUs(now);
+    if (due >= 0) {
+        typingPause_->start(static_cast<int>((due + 999) / 1000));
+    } else {
+        typingPause_->stop();
+    }
+}
+
+size_t SessionEngine::Write(const uint8_t* data, size_t length, bool typed) {
+    const bool show = showSent_;
+    size_t written = 0;
+    {
+        std::lock_guard<std::mutex> lock(writeMutex_);
+        written = WriteLocked(data, length, show, typed);
+    }
+    if (written > 0 && show) {
+        // Shown in order with what arrives: at once on the engine's thread, queued to it from
+        // a timed sender's.
+        if (QThread::currentThread() == thread()) {
+            ShowSentBlocks(false);
+        } else {
+            QMetaObject::invokeMethod(
+                this, [this] { ShowSentBlocks(false); }, Qt::QueuedConnection);
+        }
+    }
+    return written;
+}
+
+size_t SessionEngine::WriteLocked(const uint8_t* data, size_t length, bool show, bool typed) {
     if (!link_ || !link_->IsOpen()) {
         return 0;
     }
     Link& link = *link_;
     // Logged before it goes, so that it stands before any reply; a block cut short says so.
     log_.Sent(data, length);
+    const int64_t firstUs = show ? recv_.NowUs() : 0;
     const size_t written = link.Write(data, length);
     if (written > 0) {
         lastSentUs_ = recv_.NowUs();
+        if (show) {
+            sent_.Add(data, written, firstUs, typed);
+        }
     }
     bytesSent_ += written;
     if (TakeLinkNotes()) {

@@ -15,6 +15,7 @@
 #include "session/file_sender.h"
 #include "session/modem_watch.h"
 #include "session/repeat_sender.h"
+#include "session/sent_blocks.h"
 #include "views/poll_gate.h"
 #include "views/receive_model.h"
 #include "views/session_log.h"
@@ -62,8 +63,14 @@ class SessionEngine : public QObject {
 
     // Sends every byte on the open link, logged and counted. Sends nothing while closed. Any
     // thread may call it: each block goes out whole, in the order its TX line is logged.
-    // Returns how many bytes went: fewer only when the line stopped taking them.
-    size_t Write(const uint8_t* data, size_t length);
+    // Returns how many bytes went: fewer only when the line stopped taking them. `typed`: a
+    // key typed into the view, shown with the keys typed before it when sent data is shown.
+    size_t Write(const uint8_t* data, size_t length, bool typed = false);
+    // When on, what goes out is shown in the receive model's views too (ShowSent), each block
+    // on lines of its own, typed keys gathered until the typing pauses; in packet mode each
+    // such block is also told on as a sent packet. Off by default.
+    void SetShowSent(bool on);
+    bool ShowsSent() const { return showSent_; }
     // One poll: true when bytes arrived, were logged, counted and shown.
     bool ReadPort();
     // The poll cycle's step: one poll, then the trim after a poll that showed data; a link
@@ -125,9 +132,10 @@ class SessionEngine : public QObject {
     void framesChecked();
     // A packet began that answers a send, `us` after the send's last byte went out.
     void answered(qint64 us);
-    // A received packet ended (packet mode): its bytes, when its first byte was read (µs since
-    // the epoch) and its answer time in µs, -1 for none.
-    void packetEnded(const QByteArray& bytes, qint64 firstUs, qint64 answerUs);
+    // A packet ended (packet mode): its bytes, when its first byte was read or written (µs since
+    // the epoch), its answer time in µs (-1 for none), and whether it was sent (shown sent data)
+    // rather than received.
+    void packetEnded(const QByteArray& bytes, qint64 firstUs, qint64 answerUs, bool sent);
     // The link had something to say (a client came or went, a peer was unreachable): the log
     // has its line, and the link's State() may have changed. Emitted on the engine's thread.
     void linkNoted();
@@ -147,6 +155,9 @@ class SessionEngine : public QObject {
     void StopModemLines();
     void EndBreak();
     void DropLink();
+    size_t WriteLocked(const uint8_t* data, size_t length, bool show, bool typed);
+    // Shows the sent blocks that are complete; `all`: typed keys too, paused or not.
+    void ShowSentBlocks(bool all);
     // Writes the link's notes to the log; true when there were any.
     bool TakeLinkNotes();
 
@@ -175,6 +186,9 @@ class SessionEngine : public QObject {
     int modemBits_ = -1;
     std::mutex writeMutex_;
     std::vector<uint8_t> pollBuffer_;
+    std::atomic<bool> showSent_{false};
+    SentBlocks sent_;
+    QTimer* typingPause_ = nullptr;  // the typed keys under way are complete
     // Last, so that they stop before the link and the log they write to go.
     RepeatSender repeat_;
     FileSender fileSend_;
