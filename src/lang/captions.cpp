@@ -105,6 +105,7 @@ LanguageTextTable Build() {
         Texts(u"Time since the &previous line", u"距上一行的时间(&P)", u"距上一行的時間(&P)");
     t.strCheckFrames =
         Texts(u"&Check received frames", u"校验接收到的数据帧(&C)", u"檢查收到的訊框(&C)");
+    t.strShowSent = Texts(u"Show &sent data", u"显示发送的数据(&S)", u"顯示送出的資料(&S)");
     t.strFrames = Texts(u"Frames", u"帧", u"訊框");
     t.strFramesTip = Texts(
         u"Frames received since the port was opened: \u2713 with a right block check, \u2717 "

@@ -124,6 +124,7 @@ struct LanguageTextTable {
     LanguageText strTimestampsTime;   // the time of day before each line
     LanguageText strTimestampsDelta;  // the time since the previous line
     LanguageText strCheckFrames;
+    LanguageText strShowSent;
     LanguageText strFrames;  // before the counts of right and wrong frames received
     LanguageText strFramesTip;
     // The Send menu, its dialogs and boxes.

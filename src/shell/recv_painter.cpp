@@ -37,6 +37,11 @@ char32_t CharAt(const QString& text, int i, int end, int* units) {
     return ch.unicode();
 }
 
+// Sent bytes in blue, dark or light as the paper asks, so a view reads as a conversation.
+QColor SentColour(const QColor& paper) {
+    return paper.lightnessF() < 0.5 ? QColor(0x79, 0xb8, 0xff) : QColor(0x1f, 0x5f, 0xbf);
+}
+
 }  // namespace
 
 // The shapes tell the two apart as well, for whoever cannot see the colours.
@@ -90,26 +95,29 @@ void RecvPainter::PaintRows(QPainter& painter, const GlyphTiles::Pixels& pixels,
     const int rowHeight = glyphs_.RowHeight();
     const int ascent = glyphs_.Ascent();
 
-    const QColor colours[3][2] = {
+    const QColor colours[4][2] = {
         {pal.color(group, QPalette::Text), pal.color(group, QPalette::Base)},
         {pal.color(group, QPalette::HighlightedText), pal.color(group, QPalette::Highlight)},
         {Quieter(pal.color(group, QPalette::Text), pal.color(group, QPalette::Base)),
          pal.color(group, QPalette::Base)},
+        {SentColour(pal.color(group, QPalette::Base)), pal.color(group, QPalette::Base)},
     };
-    // One batch per font for plain, selected and time prefix glyphs: a handful of draw calls
+    // One batch per font for plain, selected, time prefix and sent glyphs: a handful of draw calls
     // for the glyphs not copied, with no text layout at all. Drawn before a mark that is not
     // copied, so everything overlaps in the order of the text, copied or not.
     constexpr int kQuiet = 2;
-    std::vector<GlyphBatch> batches[3];
+    constexpr int kSent = 3;
+    std::vector<GlyphBatch> batches[4];
     const auto drawBatches = [&] {
-        for (int selected = 0; selected < 3; ++selected) {
+        for (int selected = 0; selected < 4; ++selected) {
             for (size_t f = 0; f < batches[selected].size(); ++f) {
                 DrawBatch(painter, glyphs_.Font(static_cast<int>(f)), batches[selected][f],
                           colours[selected][0]);
             }
         }
     };
-    // A glyph waits in the batch of `set` (plain, selected or quiet) for the next drawBatches.
+    // A glyph waits in the batch of `set` (plain, selected, quiet or sent) for the next
+    // drawBatches.
     const auto queue = [&](int set, const GlyphCache::Glyph& g, double penX, int top) {
         std::vector<GlyphBatch>& b = batches[set];
         if (b.size() < glyphs_.FontCount()) {
@@ -176,6 +184,8 @@ void RecvPainter::PaintRows(QPainter& painter, const GlyphTiles::Pixels& pixels,
                 const double penX = left + x + g->shift;
                 if (i < tag.prefix && !selected) {
                     queue(kQuiet, *g, penX, y);  // tiles hold the ink's colour, not the prefix's
+                } else if (tag.sent && !selected && !g->mark) {
+                    queue(kSent, *g, penX, y);
                 } else if (copies && tiles_.CopyGlyph(ch, *g, penX, y, pixels, inkRight, budget)) {
                     // copied from its tile
                 } else if (g->mark) {

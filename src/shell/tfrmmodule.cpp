@@ -46,9 +46,10 @@ void TfrmModule::Build() {
     connect(viewMenu, &ViewMenu::changed, this, &TfrmModule::ApplyViewOptions);
     connect(viewMenu, &ViewMenu::timelineAsked, this, [this] { windows_->ShowTimeline(this); });
     connect(&Session, &SessionEngine::packetEnded, this,
-            [this](const QByteArray& bytes, qint64 firstUs, qint64 answerUs) {
+            [this](const QByteArray& bytes, qint64 firstUs, qint64 answerUs, bool sent) {
                 TimelineEntry e;
                 e.firstUs = firstUs;
+                e.direction = sent ? TimelineEntry::Sent : TimelineEntry::Received;
                 e.window = number_;
                 e.bytes = bytes;
                 e.answerUs = answerUs;
@@ -249,6 +250,7 @@ void TfrmModule::ApplyViewOptions(const ViewOptions& options) {
     // Frames are looked for with the SOH field's value, whether its box is ticked or not.
     Recv.SetFrameCheck(options.checkFrames, SohValue(edSOH->text()));
     Recv.SetPackets(options.packets);
+    Session.SetShowSent(options.showSent);
     moRecv->SetMarkColumn(options.checkFrames);
     linePanel->ShowFrameCounts(options.checkFrames);
 }
@@ -277,8 +279,8 @@ void TfrmModule::btnSendHexClick() {
 void TfrmModule::moRecvKeyPress(QChar key) {
     const QByteArray bytes = typedKeys_.Bytes(key, Recv.Encoding(), sendTools->EnterTyped());
     if (!bytes.isEmpty()) {
-        WritePort(static_cast<size_t>(bytes.size()),
-                  reinterpret_cast<const uint8_t*>(bytes.constData()));
+        Session.Write(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                      static_cast<size_t>(bytes.size()), true);
     }
 }
 

@@ -18,6 +18,7 @@ namespace {
 const QString kTextEncodingKey = QStringLiteral("TextEncoding");
 const QString kTimestampsKey = QStringLiteral("Timestamps");
 const QString kCheckFramesKey = QStringLiteral("CheckFrames");
+const QString kShowSentKey = QStringLiteral("ShowSentData");
 const QString kPacketGapKey = QStringLiteral("PacketGapMs");
 const QString kPacketEndKey = QStringLiteral("PacketEnd");
 const QString kPacketLengthKey = QStringLiteral("PacketLength");
@@ -75,6 +76,8 @@ ViewMenu::ViewMenu(QMainWindow* window, QMenuBar* menus, QAction* before,
     checkFrames = menu->addAction(QString());
     checkFrames->setCheckable(true);
     packets = menu->addAction(QString());
+    showSent = menu->addAction(QString());
+    showSent->setCheckable(true);
     askPackets = [this, window](PacketRules* rules) {
         return AskPacketRules(window, language_, rules);
     };
@@ -92,6 +95,9 @@ ViewMenu::ViewMenu(QMainWindow* window, QMenuBar* menus, QAction* before,
     options_.timestamps = TimestampsFromName(store_.LoadValue(kTimestampsKey).toString());
     options_.checkFrames = check.isBool() && check.toBool();
     options_.packets = LoadPacketRules(store_);
+    const QJsonValue sent = store_.LoadValue(kShowSentKey);
+    options_.showSent = sent.isBool() && sent.toBool();
+    showSent->setChecked(options_.showSent);
     encodings[static_cast<int>(options_.encoding)]->setChecked(true);
     timestamps[static_cast<int>(options_.timestamps)]->setChecked(true);
     checkFrames->setChecked(options_.checkFrames);
@@ -112,6 +118,12 @@ ViewMenu::ViewMenu(QMainWindow* window, QMenuBar* menus, QAction* before,
         ViewOptions o = options_;
         o.checkFrames = on;
         store_.SaveValue(kCheckFramesKey, on);
+        Choose(o);
+    });
+    connect(showSent, &QAction::triggered, this, [this](bool on) {
+        ViewOptions o = options_;
+        o.showSent = on;
+        store_.SaveValue(kShowSentKey, on);
         Choose(o);
     });
     connect(packets, &QAction::triggered, this, [this] {
@@ -146,6 +158,7 @@ void ViewMenu::Retranslate(int index) {
     checkFrames->setText(t.strCheckFrames[index]);
     timeline->setText(t.strTimeline[index]);
     packets->setText(t.strPacketsItem[index]);
+    showSent->setText(t.strShowSent[index]);
 }
 
 }  // namespace pv

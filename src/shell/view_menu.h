@@ -16,8 +16,8 @@ class QMenuBar;
 namespace pv {
 
 // The View menu: the text encoding of the text view and the send fields, timestamps before
-// received lines, the check of received frames, and the packet rules. Each choice is
-// stored at once. Its last item opens the timeline of every window's packets.
+// received lines, the check of received frames, the packet rules, and whether sent data shows. Each
+// choice is stored at once. Its last item opens the timeline of every window's packets.
 class ViewMenu : public QObject {
     Q_OBJECT
   public:
@@ -34,6 +34,7 @@ class ViewMenu : public QObject {
     QMenu* timestampsMenu = nullptr;
     QAction* timestamps[3] = {};  // in the order of Timestamps
     QAction* checkFrames = nullptr;
+    QAction* showSent = nullptr;
     QAction* timeline = nullptr;  // asks for the timeline's window (timelineAsked)
     QAction* packets = nullptr;   // opens askPackets
     // Asks for the packet rules, starting from those given; false when cancelled. The dialog

@@ -75,4 +75,24 @@ TEST_F(LineExtrasWindow, TimedLinesAreCopiedWithTheirTime) {
     w->Recv.SetClock(nullptr);  // `now` goes before the window does
 }
 
+// Chosen in the View menu and kept: what the window sends shows in both views on lines of its
+// own, marked as sent, between what it receives.
+TEST_F(LineExtrasWindow, SentDataShowsWhenChosen) {
+    EXPECT_FALSE(w->viewMenu->showSent->isChecked());
+    w->viewMenu->showSent->trigger();
+    EXPECT_TRUE(Stored().value(QStringLiteral("ShowSentData")).toBool());
+    pty.Write("A");
+    PV_TRY_COMPARE(pvtest::Shown(w->moRecv), "A");
+    w->edSendHex->setText("50 31");
+    QTest::mouseClick(w->btnSendHex, Qt::LeftButton);
+    EXPECT_EQ(pty.ReadExactly(2), (std::vector<unsigned char>{0x50, 0x31}));
+    pty.Write("B\r");
+    PV_TRY_COMPARE(pvtest::Shown(w->moRecv), QStringLiteral("A\n\u2192 P1\nB\n"));
+    EXPECT_EQ(pvtest::Shown(w->moRecvHex), QStringLiteral("41 \n\u2192 50 31 \n42 \n"));
+    EXPECT_TRUE(w->Recv.Lines(pv::ReceiveModel::Text).Tag(1).sent);
+
+    Start();
+    EXPECT_TRUE(w->viewMenu->showSent->isChecked());
+}
+
 }  // namespace
