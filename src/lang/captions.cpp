@@ -106,6 +106,19 @@ LanguageTextTable Build() {
     t.strCheckFrames =
         Texts(u"&Check received frames", u"校验接收到的数据帧(&C)", u"檢查收到的訊框(&C)");
     t.strShowSent = Texts(u"Show &sent data", u"显示发送的数据(&S)", u"顯示送出的資料(&S)");
+    t.strPacketCheck =
+        Texts(u"&Block check for packets...", u"数据包的校验码(&B)...", u"封包的檢查碼(&B)...");
+    t.strPacketCheckNote = Texts(
+        u"In packet mode each packet gets \u2713 when its last bytes, before any end bytes that "
+        u"ended it, are this check of the bytes before them, and \u2717 otherwise; the Frames "
+        u"counter counts them. With None, packets are checked as frames while Check received "
+        u"frames is on.",
+        u"在数据包模式下，若数据包末尾的字节（不计使其结束的结束字节）正是前面各字节的此校验码，"
+        u"则标记 \u2713，否则标记 \u2717；状态栏的“帧”计数一并计入。选择“无”时，如已勾选"
+        u"“校验接收到的数据帧”，数据包按数据帧校验。",
+        u"在封包模式下，若封包末尾的位元組（不計使其結束的結束位元組）正是前面各位元組的此檢查碼，"
+        u"則標記 \u2713，否則標記 \u2717；狀態列的「訊框」計數一併計入。選擇「無」時，如已勾選"
+        u"「檢查收到的訊框」，封包會依訊框規則檢查。");
     t.strFrames = Texts(u"Frames", u"帧", u"訊框");
     t.strFramesTip = Texts(
         u"Frames received since the port was opened: \u2713 with a right block check, \u2717 "

@@ -125,6 +125,8 @@ struct LanguageTextTable {
     LanguageText strTimestampsDelta;  // the time since the previous line
     LanguageText strCheckFrames;
     LanguageText strShowSent;
+    LanguageText strPacketCheck;
+    LanguageText strPacketCheckNote;
     LanguageText strFrames;  // before the counts of right and wrong frames received
     LanguageText strFramesTip;
     // The Send menu, its dialogs and boxes.

@@ -20,10 +20,11 @@ constexpr qsizetype kPreviewBytes = 16;
 }  // namespace
 
 HexCheckDialog::HexCheckDialog(QWidget* parent, const HexLineCheck& current, const QByteArray& line,
-                               int language)
+                               int language, Use use)
     : QDialog(parent), line_(line), language_(language) {
     const LanguageTextTable& t = LanguageTexts();
-    setWindowTitle(DialogTitle(t.strHexCheck[language]));
+    const bool packets = use == Use::Packets;
+    setWindowTitle(DialogTitle((packets ? t.strPacketCheck : t.strHexCheck)[language]));
     checks = new QComboBox;
     checks->addItem(t.strHexCheckNone[language]);
     for (const BlockCheck& c : BlockChecks()) {
@@ -39,7 +40,7 @@ HexCheckDialog::HexCheckDialog(QWidget* parent, const HexLineCheck& current, con
     orders->addWidget(bigFirst);
     preview = new QLabel;
     preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* note = new QLabel(t.strHexCheckNote[language]);
+    auto* note = new QLabel((packets ? t.strPacketCheckNote : t.strHexCheckNote)[language]);
     note->setWordWrap(true);
 
     auto* form = new QFormLayout;

@@ -251,8 +251,9 @@ void TfrmModule::ApplyViewOptions(const ViewOptions& options) {
     Recv.SetFrameCheck(options.checkFrames, SohValue(edSOH->text()));
     Recv.SetPackets(options.packets);
     Session.SetShowSent(options.showSent);
-    moRecv->SetMarkColumn(options.checkFrames);
-    linePanel->ShowFrameCounts(options.checkFrames);
+    Recv.SetPacketCheck(options.packetCheck);
+    moRecv->SetMarkColumn(Recv.MarksLines());
+    linePanel->ShowFrameCounts(Recv.MarksLines());
 }
 
 // ---- send composer ----------------------------------------------------------------------

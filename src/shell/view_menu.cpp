@@ -8,6 +8,7 @@
 
 #include "views/hex_text.h"
 
+#include "hex_check_dialog.h"
 #include "lang/captions.h"
 #include "packets_dialog.h"
 
@@ -22,6 +23,7 @@ const QString kShowSentKey = QStringLiteral("ShowSentData");
 const QString kPacketGapKey = QStringLiteral("PacketGapMs");
 const QString kPacketEndKey = QStringLiteral("PacketEnd");
 const QString kPacketLengthKey = QStringLiteral("PacketLength");
+const QString kPacketCheckKey = QStringLiteral("PacketCheck");
 
 // A stored rule out of its bounds, or not of its kind, reads as off.
 PacketRules LoadPacketRules(const SettingsStore& store) {
@@ -75,11 +77,19 @@ ViewMenu::ViewMenu(QMainWindow* window, QMenuBar* menus, QAction* before,
     QActionGroup* timestampsGroup = RadioItems(this, timestampsMenu, timestamps);
     checkFrames = menu->addAction(QString());
     checkFrames->setCheckable(true);
+    packetCheck = menu->addAction(QString());
     packets = menu->addAction(QString());
     showSent = menu->addAction(QString());
     showSent->setCheckable(true);
     askPackets = [this, window](PacketRules* rules) {
         return AskPacketRules(window, language_, rules);
+    };
+    askPacketCheck = [this, window](const HexLineCheck& current) -> std::optional<HexLineCheck> {
+        HexCheckDialog dialog(window, current, {}, language_, HexCheckDialog::Use::Packets);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return dialog.Choice();
     };
     menu->addSeparator();
     timeline = menu->addAction(QString());
@@ -98,6 +108,7 @@ ViewMenu::ViewMenu(QMainWindow* window, QMenuBar* menus, QAction* before,
     const QJsonValue sent = store_.LoadValue(kShowSentKey);
     options_.showSent = sent.isBool() && sent.toBool();
     showSent->setChecked(options_.showSent);
+    options_.packetCheck = HexLineCheck::FromJson(store_.LoadValue(kPacketCheckKey));
     encodings[static_cast<int>(options_.encoding)]->setChecked(true);
     timestamps[static_cast<int>(options_.timestamps)]->setChecked(true);
     checkFrames->setChecked(options_.checkFrames);
@@ -124,6 +135,16 @@ ViewMenu::ViewMenu(QMainWindow* window, QMenuBar* menus, QAction* before,
         ViewOptions o = options_;
         o.showSent = on;
         store_.SaveValue(kShowSentKey, on);
+        Choose(o);
+    });
+    connect(packetCheck, &QAction::triggered, this, [this] {
+        ViewOptions o = options_;
+        const std::optional<HexLineCheck> choice = askPacketCheck(o.packetCheck);
+        if (!choice) {
+            return;
+        }
+        o.packetCheck = *choice;
+        store_.SaveValue(kPacketCheckKey, o.packetCheck.ToJson());
         Choose(o);
     });
     connect(packets, &QAction::triggered, this, [this] {
@@ -156,6 +177,7 @@ void ViewMenu::Retranslate(int index) {
     timestamps[1]->setText(t.strTimestampsTime[index]);
     timestamps[2]->setText(t.strTimestampsDelta[index]);
     checkFrames->setText(t.strCheckFrames[index]);
+    packetCheck->setText(t.strPacketCheck[index]);
     timeline->setText(t.strTimeline[index]);
     packets->setText(t.strPacketsItem[index]);
     showSent->setText(t.strShowSent[index]);

@@ -33,6 +33,17 @@ QByteArray HexLineCheck::For(const QByteArray& line) const {
                       static_cast<qsizetype>(bytes.size()));
 }
 
+bool HexLineCheck::EndsRight(QByteArrayView bytes) const {
+    return check && bytes.size() > check->Bytes() &&
+           check->EndsRight(reinterpret_cast<const uint8_t*>(bytes.data()),
+                            static_cast<size_t>(bytes.size()), order);
+}
+
+QByteArrayView WithoutEnd(const QByteArray& packet, const QByteArray& end) {
+    const QByteArrayView all(packet);
+    return !end.isEmpty() && packet.endsWith(end) ? all.chopped(end.size()) : all;
+}
+
 QJsonValue HexLineCheck::ToJson() const {
     if (!check) {
         return QJsonObject{{kCheckKey, QStringLiteral("none")}};

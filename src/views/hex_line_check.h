@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonValue>
 #include <QString>
 
@@ -19,6 +20,9 @@ struct HexLineCheck {
     // The bytes that go out after `line`: empty with no check, and for an empty line, which
     // sends nothing.
     QByteArray For(const QByteArray& line) const;
+    // True when `bytes` end with the right check of the bytes before it, of which there must
+    // be at least one: a check alone covers nothing. False with no check.
+    bool EndsRight(QByteArrayView bytes) const;
 
     // As the settings file keeps it: {"check": "crc16-modbus", "order": "le"}, or
     // {"check": "none"}. Anything unreadable, or a name no longer known, reads as none.
@@ -29,6 +33,10 @@ struct HexLineCheck {
         return check == other.check && (!check || order == other.order);
     }
 };
+
+// What the check of a received packet covers and ends with: `packet` less the end bytes `end`
+// that ended it, when it ends with them.
+QByteArrayView WithoutEnd(const QByteArray& packet, const QByteArray& end);
 
 // "+ C4 0B", as the status bar shows what was appended; empty for nothing.
 QString AppendedText(const QByteArray& appended);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "frame_check.h"
+#include "hex_line_check.h"
 #include "packet_splitter.h"
 #include "text_decoder.h"
 #include "view_lines.h"
@@ -74,6 +75,13 @@ class ReceiveModel : private PacketSplitter::Sink {
     void ForgetFrame() { scanner_.Reset(); }
     int FramesRight = 0;
     int FramesWrong = 0;
+    // In packet mode with a check, each packet's line gets the mark of whether it ends with
+    // its right check (before the end bytes that ended it), counted as frames are, in place
+    // of the frame check; none leaves packets to the frame check.
+    void SetPacketCheck(const HexLineCheck& check) { packetCheck_ = check; }
+    const HexLineCheck& PacketCheck() const { return packetCheck_; }
+    // Whether received lines get marks at all, by frames or by packets' checks.
+    bool MarksLines() const { return checkFrames_ || (packetCheck_.check && PacketMode()); }
 
     // Packet mode while any rule is on: each packet is a line of both views, shown when it
     // ends, beginning with the time of its first byte (as the timestamps show it; none when
@@ -133,10 +141,13 @@ class ReceiveModel : private PacketSplitter::Sink {
     void CheckFrameByte(uint8_t b) {
         FrameScanner::Found found{};
         if (scanner_.Feed(b, &found)) {
-            const bool right = found.verdict == FrameVerdict::Right;
-            lines_[Text].SetMark(right ? LineMark::Right : LineMark::Wrong);
-            ++(right ? FramesRight : FramesWrong);
+            Mark(found.verdict == FrameVerdict::Right);
         }
+    }
+    // Gives the text line under way its mark and counts it.
+    void Mark(bool right) {
+        lines_[Text].SetMark(right ? LineMark::Right : LineMark::Wrong);
+        ++(right ? FramesRight : FramesWrong);
     }
     void PacketStarted(int64_t firstUs) override;
     void PacketEnded(const Packet& packet) override;
@@ -158,6 +169,7 @@ class ReceiveModel : private PacketSplitter::Sink {
     char16_t stampClock_[8] = {};       // hh:mm:ss of that second, local time
     bool checkFrames_ = false;
     FrameScanner scanner_;
+    HexLineCheck packetCheck_;
 
     PacketSplitter packets_;
     MicroClock microClock_;

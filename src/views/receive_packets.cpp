@@ -160,9 +160,10 @@ void ReceiveModel::ShowBlock(const QByteArray& bytes, int64_t firstUs, const QSt
         ownDecoder.SetEncoding(decoder_.Encoding());
     }
     bool hexFull = false;
+    const bool blockCheck = !sent && packetCheck_.check != nullptr;
     for (const char c : bytes) {
         const uint8_t b = static_cast<uint8_t>(c);
-        if (checkFrames_ && !sent) {
+        if (checkFrames_ && !sent && !blockCheck) {
             CheckFrameByte(b);
         }
         if (decoding_) {
@@ -192,6 +193,9 @@ void ReceiveModel::ShowBlock(const QByteArray& bytes, int64_t firstUs, const QSt
         for (int k = 0; k < n; ++k) {
             pushText(chars[k]);
         }
+    }
+    if (blockCheck) {
+        Mark(packetCheck_.EndsRight(WithoutEnd(bytes, packets_.Rules().end)));
     }
     RecvCharCount = RecvHexCharCount = 0;
     text.EndLine();

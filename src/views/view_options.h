@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "hex_line_check.h"
 #include "packet_splitter.h"
 
 namespace pv {
@@ -14,12 +15,16 @@ struct ViewOptions {
     TextEncoding encoding = TextEncoding::Bytes;
     Timestamps timestamps = Timestamps::Off;
     bool checkFrames = false;
-    PacketRules packets;    // all off: lines end at byte 13
+    PacketRules packets;  // all off: lines end at byte 13
+    // In packet mode, the check each packet ends with; none: packets are checked as frames
+    // when checkFrames is on.
+    HexLineCheck packetCheck;
     bool showSent = false;  // what the window sends shows in the views too
 
     bool operator==(const ViewOptions& o) const {
         return encoding == o.encoding && timestamps == o.timestamps &&
-               checkFrames == o.checkFrames && packets == o.packets && showSent == o.showSent;
+               checkFrames == o.checkFrames && packets == o.packets &&
+               packetCheck == o.packetCheck && showSent == o.showSent;
     }
     bool operator!=(const ViewOptions& o) const { return !(*this == o); }
 };

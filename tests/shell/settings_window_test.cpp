@@ -338,9 +338,39 @@ TEST_F(SettingsWindow, ViewChoicesAreStoredAndShownAtRestart) {
     EXPECT_EQ(w->Recv.Packets(), packets);
     Start();
     EXPECT_EQ(w->viewMenu->Options(),
-              (pv::ViewOptions{TextEncoding::Utf8, Timestamps::Delta, true, packets}));
+              (pv::ViewOptions{TextEncoding::Utf8, Timestamps::Delta, true, packets, {}}));
     EXPECT_EQ(w->Recv.Packets(), packets);
     EXPECT_EQ(w->viewMenu->menu->title(), "&View");
+}
+
+// The check of received packets is stored apart from the frame switch and comes back; with it
+// and packets on, the received lines get their marks.
+TEST_F(SettingsWindow, PacketCheckIsStoredAndRestored) {
+    WriteFile("{}");
+    Start();
+    EXPECT_EQ(w->viewMenu->Options().packetCheck.check, nullptr);
+    const pv::HexLineCheck chosen{pv::FindBlockCheck("crc16-modbus"), pv::ByteOrder::BigFirst};
+    w->viewMenu->askPacketCheck = [&chosen](const pv::HexLineCheck& current) {
+        EXPECT_EQ(current.check, nullptr);  // the dialog starts from the check in force
+        return std::optional<pv::HexLineCheck>(chosen);
+    };
+    w->viewMenu->packetCheck->trigger();
+    EXPECT_EQ(Stored().value("PacketCheck"),
+              QJsonValue(QJsonObject{{"check", "crc16-modbus"}, {"order", "be"}}));
+    EXPECT_FALSE(w->Recv.MarksLines());  // line mode: only the frame switch marks lines
+
+    WriteFile(R"({"PacketCheck": {"check": "crc16-modbus", "order": "be"}, "PacketGapMs": 20})");
+    Start();
+    EXPECT_EQ(w->viewMenu->Options().packetCheck, chosen);
+    EXPECT_EQ(w->Recv.PacketCheck(), chosen);
+    EXPECT_FALSE(w->viewMenu->Options().checkFrames);
+    EXPECT_TRUE(w->Recv.MarksLines());
+
+    // Cancelling keeps it.
+    w->viewMenu->askPacketCheck = [](const pv::HexLineCheck&) { return std::nullopt; };
+    w->viewMenu->packetCheck->trigger();
+    EXPECT_EQ(w->viewMenu->Options().packetCheck, chosen);
+    EXPECT_EQ(w->viewMenu->packetCheck->text(), "&Block check for packets...");
 }
 
 // Packet rules out of their bounds, or of the wrong kind, read as off.

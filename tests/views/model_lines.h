@@ -22,4 +22,14 @@ inline QStringList Lines(const ReceiveModel& m, ReceiveModel::View view) {
     return lines;
 }
 
+// Each text line's mark: R right, W wrong, . none.
+inline QString Marks(const ReceiveModel& m) {
+    QString marks;
+    for (int i = 0; i < Lines(m, ReceiveModel::Text).size(); ++i) {
+        const LineMark mark = m.Lines(ReceiveModel::Text).Tag(i).mark;
+        marks += mark == LineMark::Right ? 'R' : mark == LineMark::Wrong ? 'W' : '.';
+    }
+    return marks;
+}
+
 }  // namespace pv

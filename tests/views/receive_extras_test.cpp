@@ -174,12 +174,7 @@ TEST(ReceiveExtrasTest, FramesGetTheirMarkWhereTheyEnd) {
             }
             Feed(model, poll);
         }
-        QString marks;
-        for (int i = 0; i < Lines(model, ReceiveModel::Text).size(); ++i) {
-            const LineMark m = model.Lines(ReceiveModel::Text).Tag(i).mark;
-            marks += m == LineMark::Right ? 'R' : m == LineMark::Wrong ? 'W' : '.';
-        }
-        EXPECT_EQ(marks, c.marks);
+        EXPECT_EQ(Marks(model), c.marks);
         EXPECT_EQ(model.FramesRight, c.right);
         EXPECT_EQ(model.FramesWrong, c.wrong);
     }

@@ -170,5 +170,101 @@ TEST(ReceivePacketsTest, TurningPacketsOnAndOffNeverLosesOrMergesBytes) {
     EXPECT_EQ(Lines(m, ReceiveModel::Text).last(), "[3] end");
 }
 
+TEST(ReceivePacketsTest, WithACheckEachPacketIsMarkedByWhetherItEndsWithItsRightCheck) {
+    const QByteArray modbus = QByteArray::fromHex("01030000000A");  // its CRC: C5 CD
+    const QByteArray digits("123456789");
+    PacketRules endCrLf;
+    endCrLf.end = "\r\n";
+    struct Case {
+        const char* name;
+        PacketRules rules;
+        const char* check;
+        ByteOrder order;
+        std::vector<QByteArray> packets;  // each ended by the gap unless the rules end it
+        QString marks;
+    };
+    const std::vector<Case> cases = {
+        {"right, then one bit off",
+         Gap(10),
+         "crc16-modbus",
+         ByteOrder::LittleFirst,
+         {modbus + "\xC5\xCD", modbus + "\xC5\xCC"},
+         "RW"},
+        {"high byte first",
+         Gap(10),
+         "crc16-modbus",
+         ByteOrder::BigFirst,
+         {modbus + "\xC5\xCD", modbus + "\xCD\xC5"},
+         "WR"},
+        {"CRC-16/CCITT-FALSE either way round",
+         Gap(10),
+         "crc16-ccitt-false",
+         ByteOrder::BigFirst,
+         {digits + "\x29\xB1", digits + "\xB1\x29"},
+         "RW"},
+        {"CRC-32 low byte first",
+         Gap(10),
+         "crc32",
+         ByteOrder::LittleFirst,
+         {digits + "\x26\x39\xF4\xCB"},
+         "R"},
+        {"too short: a check alone or less",
+         Gap(10),
+         "sum8",
+         ByteOrder::BigFirst,
+         {QByteArray(1, 0), "\xDD"},
+         "WW"},
+        {"too short for two bytes", Gap(10), "crc16-xmodem", ByteOrder::BigFirst, {"\x31"}, "W"},
+        {"before the end bytes that ended it",
+         endCrLf,
+         "sum8",
+         ByteOrder::BigFirst,
+         {digits + "\xDD\r\n", digits + "\xDC\r\n"},
+         "RW"},
+        {"the end bytes are not covered",
+         endCrLf,
+         "xor8",
+         ByteOrder::BigFirst,
+         {digits + "\x31\r\n", digits + "\r\n"},
+         "RW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PacketRules rules = c.rules;
+        rules.gapMs = 10;  // ends a packet the other rules leave open
+        Packets p(rules);
+        p.model.SetPacketCheck({FindBlockCheck(c.check), c.order});
+        // Frames are not looked for in packets that have a check of their own.
+        p.model.SetFrameCheck(true, 0x01);
+        int64_t at = 0;
+        for (const QByteArray& packet : c.packets) {
+            p.At(at, packet);
+            p.At(at += 20'000);
+        }
+        EXPECT_EQ(Marks(p.model), c.marks);
+        EXPECT_EQ(p.model.FramesRight, c.marks.count('R'));
+        EXPECT_EQ(p.model.FramesWrong, c.marks.count('W'));
+    }
+}
+
+TEST(ReceivePacketsTest, WithoutACheckPacketsAreCheckedAsFramesAndLinesKeepTheFrameRule) {
+    const QByteArray frame(
+        "\x01"
+        "A40\r");
+    Packets p(Gap(10));
+    p.model.SetFrameCheck(true, 0x01);
+    p.At(0, frame);
+    p.At(20'000);
+    EXPECT_EQ(Marks(p.model), "R");
+
+    // A check chosen changes nothing in line mode.
+    ReceiveModel lines;
+    lines.SetPacketCheck({FindBlockCheck("sum8"), ByteOrder::BigFirst});
+    EXPECT_FALSE(lines.MarksLines());
+    lines.SetFrameCheck(true, 0x01);
+    Feed(lines, frame + "x\r");
+    EXPECT_EQ(Marks(lines), "R.");
+}
+
 }  // namespace
 }  // namespace pv
