@@ -98,15 +98,24 @@ qsizetype Expectation::IndexWithAnyBytes(const QByteArray& pending, qsizetype fr
     return -1;
 }
 
-bool PacketMatches(const Step& step, const QByteArray& packet) {
+bool PacketMatches(const Step& step, const QByteArray& packet, const QByteArray& end) {
     switch (step.kind) {
         case Step::Kind::ExpectText:
             return packet == step.bytes;
+        case Step::Kind::ExpectCheck:
+            return step.check.EndsRight(WithoutEnd(packet, end));
         case Step::Kind::ExpectHex: {
-            if (packet.size() != step.bytes.size()) {
+            const qsizetype checkBytes = step.check.check ? step.check.check->Bytes() : 0;
+            if (checkBytes > 0) {
+                const QByteArrayView checked = WithoutEnd(packet, end);
+                if (checked.size() != step.bytes.size() + checkBytes ||
+                    !step.check.EndsRight(checked)) {
+                    return false;
+                }
+            } else if (packet.size() != step.bytes.size()) {
                 return false;
             }
-            for (qsizetype i = 0; i < packet.size(); ++i) {
+            for (qsizetype i = 0; i < step.bytes.size(); ++i) {
                 const bool any = !step.anyByte.isEmpty() && step.anyByte[i];
                 if (!any && packet[i] != step.bytes[i]) {
                     return false;

@@ -68,7 +68,8 @@ class Expectation {
 
 // Whether a packet as a whole is what an expect step looks for: the same bytes (a "??" any
 // byte), the same text, a match of the regular expression anywhere in it, or one whole frame
-// from its SOH to its CR with a right block check.
-bool PacketMatches(const Step& step, const QByteArray& packet);
+// from its SOH to its CR with a right block check. A block check, alone or after the bytes,
+// ends the packet but for the end bytes `end` that ended it.
+bool PacketMatches(const Step& step, const QByteArray& packet, const QByteArray& end);
 
 }  // namespace pv::run

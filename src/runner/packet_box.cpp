@@ -89,7 +89,7 @@ qsizetype PacketBox::Discard() {
 
 std::optional<size_t> PacketBox::Find(const Step& step) const {
     for (size_t i = 0; i < ended_.size(); ++i) {
-        if (PacketMatches(step, ended_[i].bytes)) {
+        if (PacketMatches(step, ended_[i].bytes, splitter_.Rules().end)) {
             return i;
         }
     }

@@ -1,6 +1,7 @@
 #include "script.h"
 
 #include <algorithm>
+#include <array>
 
 #include "script_text.h"
 #include "step_reader.h"
@@ -172,49 +173,129 @@ QString CheckNames() {
     return names.join(QStringLiteral(", "));
 }
 
-// "HEX... [check NAME [le|be]]": the hex bytes, then the named check of them in the order
-// given or the check's usual one.
-QByteArray ReadSendHex(LineReader& reader) {
-    const QByteArray rest = Trimmed(BeforeComment(reader.Rest()));
+// Takes "check NAME [le|be]" off the end of `text`, from its word check on, into `check`, in the
+// order given or the check's usual one; `check` stays none without the word. False on a fault,
+// told to `reader`.
+bool TakeCheck(QByteArray& text, LineReader& reader, HexLineCheck* check, bool afterExpect) {
     qsizetype at = -1;
-    for (qsizetype from = 0; (at = rest.indexOf("check", from)) >= 0; from = at + 1) {
+    for (qsizetype from = 0; (at = text.indexOf("check", from)) >= 0; from = at + 1) {
         const qsizetype end = at + 5;
-        if ((at == 0 || IsBlank(rest[at - 1])) && (end == rest.size() || IsBlank(rest[end]))) {
+        if ((at == 0 || IsBlank(text[at - 1])) && (end == text.size() || IsBlank(text[end]))) {
             break;
         }
     }
-    LineReader hex(at < 0 ? rest : Trimmed(rest.left(at)));
+    if (at < 0) {
+        return true;
+    }
+    const QList<QByteArray> words = Trimmed(text.mid(at + 5)).simplified().split(' ');
+    text = Trimmed(text.left(at));
+    const QByteArray name = words.value(0);
+    const QString reserved = afterExpect
+                                 ? QStringLiteral(
+                                       "; check is a reserved word after expect: quote the text "
+                                       "to expect it (expect \"check ...\")")
+                                 : QString();
+    if (name.isEmpty()) {
+        reader.Fail(QStringLiteral("check needs a name (known: %1)%2").arg(CheckNames(), reserved));
+        return false;
+    }
+    const BlockCheck* found = FindBlockCheck(std::string_view(name.constData(), name.size()));
+    if (!found) {
+        reader.Fail(QStringLiteral("unknown check %1 (known: %2)%3")
+                        .arg(Quoted(name), CheckNames(), reserved));
+        return false;
+    }
+    *check = HexLineCheck::Usual(found);
+    if (words.size() > 1 &&
+        !ParseByteOrder(std::string_view(words[1].constData(), words[1].size()), &check->order)) {
+        reader.Fail(QStringLiteral("unknown byte order %1 (known: le, be)").arg(Quoted(words[1])));
+        return false;
+    }
+    if (words.size() > 2) {
+        reader.Fail(
+            QStringLiteral("unexpected %1 after the check").arg(Quoted(words.mid(2).join(' '))));
+        return false;
+    }
+    return true;
+}
+
+// "HEX... [check NAME [le|be]]": the hex bytes, then the named check of them.
+QByteArray ReadSendHex(LineReader& reader) {
+    QByteArray text = Trimmed(BeforeComment(reader.Rest()));
+    HexLineCheck check;
+    if (!TakeCheck(text, reader, &check, false)) {
+        return {};
+    }
+    LineReader hex(text);
     const QByteArray bytes = hex.Hex(nullptr);
     if (hex.Failed()) {
         reader.Fail(hex.Error());
         return {};
     }
-    if (at < 0) {
-        return bytes;
+    return bytes + check.For(bytes);
+}
+
+// "hex HEX... [check NAME [le|be]] [within MS]" or "check NAME [le|be] [within MS]" after
+// expect, from its word hex or check on.
+void ReadExpectBytes(const QByteArray& rest, bool hex, LineReader& reader, Step* step) {
+    QByteArray text = Trimmed(BeforeComment(rest.mid(hex ? 3 : 0)));
+    step->kind = hex ? Step::Kind::ExpectHex : Step::Kind::ExpectCheck;
+    step->ms = reader.TakeWithin(text);
+    // No text of its own can end in the word here: it is a within without its time.
+    if (text.simplified().split(' ').last() == "within") {
+        reader.Fail(QStringLiteral("within needs a time in milliseconds"));
     }
-    const QList<QByteArray> words = Trimmed(rest.mid(at + 5)).simplified().split(' ');
-    const QByteArray name = words.value(0);
-    if (name.isEmpty()) {
-        reader.Fail(QStringLiteral("check needs a name (known: %1)").arg(CheckNames()));
-        return {};
+    if (reader.Failed() || !TakeCheck(text, reader, &step->check, !hex) || !hex) {
+        return;
     }
-    const BlockCheck* check = FindBlockCheck(std::string_view(name.constData(), name.size()));
-    if (!check) {
-        reader.Fail(QStringLiteral("unknown check %1 (known: %2)").arg(Quoted(name), CheckNames()));
-        return {};
+    LineReader bytes(text);
+    step->bytes = bytes.Hex(nullptr, &step->anyByte);
+    if (bytes.Failed()) {
+        reader.Fail(bytes.Error());
     }
-    ByteOrder order = check->usualOrder;
-    if (words.size() > 1 &&
-        !ParseByteOrder(std::string_view(words[1].constData(), words[1].size()), &order)) {
-        reader.Fail(QStringLiteral("unknown byte order %1 (known: le, be)").arg(Quoted(words[1])));
-        return {};
+}
+
+// Whether packets are on after steps [from, to) run with them `on` at the start; each expect
+// that needs packets and may run without them gets a 1 in `unmet`. A loop's body is walked at
+// most once for each state at its start (`walked`, per repeat and state): packets after a body
+// are either as they were before it or as its last packet statement left them, so two runs
+// show every state a step in it meets.
+bool WalkPackets(const std::vector<Step>& steps, size_t from, size_t to, bool on,
+                 std::vector<char>& unmet, std::vector<std::array<int8_t, 2>>& walked) {
+    for (size_t i = from; i < to; ++i) {
+        const Step& s = steps[i];
+        if (s.kind == Step::Kind::Packet) {
+            on = s.packets.On();
+        } else if (s.NeedsPackets() && !on) {
+            unmet[i] = 1;
+        } else if (s.kind == Step::Kind::Repeat) {
+            const size_t end = s.jump < 0 ? steps.size() : static_cast<size_t>(s.jump);
+            for (int run = 0; run < std::min(s.count, 2); ++run) {
+                int8_t& after = walked[i][on];
+                if (after < 0) {
+                    after = WalkPackets(steps, i + 1, end, on, unmet, walked);
+                }
+                on = after;
+            }
+            i = end;
+        }
     }
-    if (words.size() > 2) {
-        reader.Fail(
-            QStringLiteral("unexpected %1 after the check").arg(Quoted(words.mid(2).join(' '))));
-        return {};
+    return on;
+}
+
+// Expects of a block check wait for a packet: each must run after a packet statement.
+void CheckPacketsOn(Script& script) {
+    std::vector<char> unmet(script.steps.size(), 0);
+    std::vector<std::array<int8_t, 2>> walked(script.steps.size(), {-1, -1});
+    WalkPackets(script.steps, 0, script.steps.size(), false, unmet, walked);
+    for (size_t i = 0; i < unmet.size(); ++i) {
+        if (unmet[i]) {
+            script.errors.push_back(
+                {script.steps[i].line,
+                 QStringLiteral("a check is looked for in packets: put a packet statement (such "
+                                "as packet gap 20) before this expect")});
+        }
     }
-    return bytes + HexLineCheck{check, order}.For(bytes);
 }
 
 // Reads the words after `keyword` into `step`, or into `framing` for a frame line; false for a
@@ -239,13 +320,8 @@ bool ReadStep(const QByteArray& keyword, LineReader& reader, Framing* framing, b
             return rest.startsWith(w) &&
                    (rest.size() == len || IsBlank(rest[len]) || rest[len] == '#');
         };
-        if (wordIs("hex")) {
-            step->kind = Step::Kind::ExpectHex;
-            LineReader hex(Trimmed(rest.mid(3)));
-            step->bytes = hex.Hex(&step->ms, &step->anyByte);
-            if (hex.Failed()) {
-                reader.Fail(hex.Error());
-            }
+        if (wordIs("hex") || wordIs("check")) {
+            ReadExpectBytes(rest, wordIs("hex"), reader, step);
         } else if (wordIs("packet")) {
             reader.Fail(
                 QStringLiteral("packet is a reserved word after expect: quote the text "
@@ -359,6 +435,7 @@ Script ReadScript(const QByteArray& text) {
     for (int open : openRepeats) {
         script.errors.push_back({script.steps[open].line, QStringLiteral("repeat without end")});
     }
+    CheckPacketsOn(script);
     SortByLine(script.errors);
     return script;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "links/link_target.h"
+#include "views/hex_line_check.h"
 #include "views/packet_splitter.h"
 
 namespace pv::run {
@@ -22,6 +23,7 @@ struct Step {
         ExpectRegex,
         ExpectHex,
         ExpectFrame,
+        ExpectCheck,
         Wait,
         Repeat,
         End,
@@ -39,6 +41,7 @@ struct Step {
     QByteArray anyByte;        // ExpectHex with ??: per byte of `bytes`, 1 where any byte will do
     QRegularExpression regex;  // ExpectRegex: over the received bytes, one character per byte
     uint8_t soh = 0x01;        // ExpectFrame
+    HexLineCheck check;        // ExpectCheck; ExpectHex: the check after `bytes`, if any
     int ms = 0;                // Expect*: the time allowed; Wait: how long
     int count = 0;             // Repeat: how many times
     int jump = -1;             // Repeat: index of its End; End: index of its Repeat
@@ -47,8 +50,10 @@ struct Step {
 
     bool IsExpect() const {
         return kind == Kind::ExpectText || kind == Kind::ExpectRegex || kind == Kind::ExpectHex ||
-               kind == Kind::ExpectFrame;
+               kind == Kind::ExpectFrame || kind == Kind::ExpectCheck;
     }
+    // Expects that only packets can answer: those of a block check.
+    bool NeedsPackets() const { return kind == Kind::ExpectCheck || check.check; }
     // dtr, rts and break: steps only a serial port with modem lines can carry out.
     bool SetsLine() const { return kind == Kind::Dtr || kind == Kind::Rts || kind == Kind::Break; }
 };

@@ -84,5 +84,44 @@ TEST(ExpectationTest, TellsAWrongFrame) {
     EXPECT_TRUE(e.SawWrongFrame());
 }
 
+// A block check ends the packet, but for the end bytes that ended it; the bytes before it are
+// those of the step, "??" any byte.
+TEST(PacketMatchesTest, ChecksAloneOrAfterTheBytes) {
+    const QByteArray answer = QByteArray::fromHex("010304000A0014");  // its CRC: DA 3E
+    const QByteArray right = answer + QByteArray::fromHex("DA3E");
+    const QByteArray crlf("\r\n");
+    struct Case {
+        const char* step;
+        QByteArray packet;
+        QByteArray end;  // the end rule's bytes
+        bool matches;
+    };
+    const Case cases[] = {
+        {"expect check crc16-modbus", right, {}, true},
+        {"expect check crc16-modbus", answer + QByteArray::fromHex("DA3F"), {}, false},
+        {"expect check crc16-modbus be", right, {}, false},
+        {"expect check crc16-modbus", QByteArray::fromHex("FFFF"), {}, false},  // a check alone
+        {"expect check crc16-modbus", right + crlf, crlf, true},
+        {"expect check crc16-modbus", right + crlf, {}, false},  // no end rule: CR LF is data
+        {"expect hex 01 03 04 ?? ?? ?? ?? check crc16-modbus", right, {}, true},
+        {"expect hex 01 03 04 ?? ?? ?? ?? check crc16-modbus", right + crlf, crlf, true},
+        {"expect hex 01 03 04 00 0A 00 15 check crc16-modbus", right, {}, false},
+        {"expect hex 01 03 04 ?? ?? ?? check crc16-modbus", right, {}, false},  // one short
+        {"expect hex 01 03 04 ?? ?? ?? ?? ?? check crc16-modbus", right, {}, false},
+        {"expect hex 01 03 04 ?? ?? ?? ?? check crc16-modbus",
+         answer + QByteArray::fromHex("3EDA"),
+         {},
+         false},
+        {"expect hex 31 32 check sum8 within 5", "12c", {}, true},
+        {"expect hex 31 32 check sum8", "12d", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        Script s = ReadScript(QByteArray("packet gap 20\n") + c.step);
+        ASSERT_TRUE(s.errors.empty()) << s.errors[0].message.toStdString();
+        EXPECT_EQ(PacketMatches(s.steps.at(1), c.packet, c.end), c.matches);
+    }
+}
+
 }  // namespace
 }  // namespace pv::run

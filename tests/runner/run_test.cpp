@@ -653,6 +653,15 @@ TEST_F(RunTest, AHangUpIgnoredAtStartStaysIgnored) {
     EXPECT_TRUE(run.out.contains(QStringLiteral("ERROR: interrupted by SIGTERM")));
 }
 
+// Whether `out` has the line of the step at `line` of the script named by `prefix` ("path:"),
+// its outcome matching the pattern `outcome`.
+bool HasStepLine(const QString& out, const QString& prefix, int line, const char* outcome) {
+    return out.contains(QRegularExpression(QStringLiteral("%1%2: [^\\n]*: %3")
+                                               .arg(QRegularExpression::escape(prefix))
+                                               .arg(line)
+                                               .arg(QString::fromLatin1(outcome))));
+}
+
 // With packets on, an expect matches whole packets, passing over the ones before it; the
 // response time runs to the packet's first byte.
 TEST_F(RunTest, PacketsAreMatchedWhole) {
@@ -687,14 +696,80 @@ TEST_F(RunTest, PacketsAreMatchedWhole) {
                                      "packet instead: \"PONG\\r\\n\""))
         << run.out.toStdString();
     for (int line : {7, 9, 14, 17, 20}) {
-        EXPECT_TRUE(run.out.contains(
-            QRegularExpression(QStringLiteral("%1%2: [^\\n]*: passed in [0-9.]+ ms")
-                                   .arg(QRegularExpression::escape(s))
-                                   .arg(line))))
+        EXPECT_TRUE(HasStepLine(run.out, s, line, "passed in [0-9.]+ ms"))
             << line << run.out.toStdString();
     }
     EXPECT_TRUE(run.out.contains(s + "10: expect \"packet 1\" within 1: FAILED"));
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("5 passed, 2 failed\n"))) << run.out.toStdString();
+}
+
+// CRC-16/MODBUS bit by bit, as a device's firmware computes it.
+uint16_t ModbusCrc(const std::string& bytes) {
+    uint16_t crc = 0xFFFF;
+    for (const char c : bytes) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        }
+    }
+    return crc;
+}
+
+// A Modbus RTU device at address 1: a read of two holding registers whose CRC holds gets
+// their values, 10 and 20, with a right CRC when it starts at register 0 and a wrong one at
+// register 1; anything else gets no answer.
+Responder::Reply ModbusDevice(const std::string& request) {
+    const uint16_t crc = ModbusCrc(request.substr(0, 6));
+    const bool crcRight = static_cast<uint8_t>(request[6]) == (crc & 0xFF) &&
+                          static_cast<uint8_t>(request[7]) == crc >> 8;
+    if (!crcRight || request.compare(0, 2, "\x01\x03") != 0 || request[5] != 2) {
+        return {};
+    }
+    std::string answer("\x01\x03\x04\x00\x0A\x00\x14", 7);
+    const uint16_t answerCrc = ModbusCrc(answer) ^ (request[3] == 1 ? 1 : 0);
+    answer += static_cast<char>(answerCrc & 0xFF);
+    answer += static_cast<char>(answerCrc >> 8);
+    return {answer};
+}
+
+// A Modbus read as a test engineer writes it: the request with its CRC appended, the answer
+// split off by the quiet after it and taken only with its own CRC right.
+TEST_F(RunTest, AModbusReadIsTakenOnlyWithItsRightCrc) {
+    Responder device(
+        pty_.MasterFd(), ModbusDevice, [] {}, 8);
+    const QString script = WriteScript(
+        "packet gap 20\n"
+        "sendhex 01 03 00 00 00 02 check crc16-modbus\n"
+        "expect hex 01 03 04 00 0A ?? ?? check crc16-modbus within 2000\n"
+        "sendhex 01 03 00 00 00 02 check crc16-modbus\n"
+        "expect check crc16-modbus within 2000\n"
+        "sendhex 01 03 00 01 00 02 check crc16-modbus\n"
+        "expect hex 01 03 04 ?? ?? ?? ?? check crc16-modbus within 300\n"
+        "sendhex 01 03 00 01 00 02 check crc16-modbus\n"
+        "expect check crc16-modbus within 300\n"
+        "sendhex 01 03 00 00 00 02 check crc16-modbus\n"
+        "expect check crc16-modbus be within 300\n");
+    const Outcome run = RunWith(OnPty(script));
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(device.Requests().size(), 5u);  // each request's CRC held at the far end
+    const QString s = script + QStringLiteral(":");
+    for (int line : {3, 5}) {
+        EXPECT_TRUE(HasStepLine(run.out, s, line, "passed in [0-9.]+ ms"))
+            << line << run.out.toStdString();
+    }
+    EXPECT_TRUE(run.out.contains(s + "7: expect hex 01 03 04 ?? ?? ?? ?? check crc16-modbus "
+                                     "within 300: FAILED: within 300 ms received 1 packet "
+                                     "instead: \"\\x01\\x03\\x04\\x00\\n\\x00\\x14"))
+        << run.out.toStdString();
+    for (int line : {9, 11}) {
+        EXPECT_TRUE(
+            run.out.contains(QStringLiteral("%1%2: expect check crc16-modbus").arg(s).arg(line)))
+            << line;
+        EXPECT_TRUE(run.out.contains(QRegularExpression(
+            QStringLiteral("%1%2: [^\\n]*: FAILED").arg(QRegularExpression::escape(s)).arg(line))))
+            << line << run.out.toStdString();
+    }
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("2 passed, 3 failed\n"))) << run.out.toStdString();
 }
 
 }  // namespace

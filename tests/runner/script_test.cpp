@@ -287,6 +287,65 @@ TEST(ScriptTest, SendHexAppendsTheCheckNamed) {
     }
 }
 
+TEST(ScriptTest, ExpectsOfACheck) {
+    const Script s = ReadScript(
+        "packet gap 20\n"
+        "expect check crc16-modbus\n"
+        "expect check CRC16-CCITT-FALSE le within 50 # low byte first\n"
+        "expect hex 01 03 04 ?? ?? check crc16-modbus be within 9\n"
+        "expect hex 01 03 04\n");
+    ASSERT_TRUE(s.errors.empty()) << s.errors[0].message.toStdString();
+    ASSERT_EQ(s.steps.size(), 5u);
+    const Step& modbus = s.steps[1];
+    EXPECT_EQ(modbus.kind, Kind::ExpectCheck);
+    EXPECT_EQ(modbus.check, HexLineCheck::Usual(FindBlockCheck("crc16-modbus")));
+    EXPECT_EQ(modbus.ms, kDefaultWithinMs);
+    EXPECT_EQ(s.steps[2].check,
+              (HexLineCheck{FindBlockCheck("crc16-ccitt-false"), ByteOrder::LittleFirst}));
+    EXPECT_EQ(s.steps[2].ms, 50);
+    EXPECT_EQ(s.steps[2].source, "expect check CRC16-CCITT-FALSE le within 50");
+    const Step& hex = s.steps[3];
+    EXPECT_EQ(hex.kind, Kind::ExpectHex);
+    EXPECT_EQ(hex.bytes, QByteArray("\x01\x03\x04\0\0", 5));
+    EXPECT_EQ(hex.anyByte, QByteArray("\0\0\0\1\1", 5));
+    EXPECT_EQ(hex.check, (HexLineCheck{FindBlockCheck("crc16-modbus"), ByteOrder::BigFirst}));
+    EXPECT_EQ(hex.ms, 9);
+    EXPECT_EQ(s.steps[4].check.check, nullptr);
+}
+
+// An expect of a check needs packets on every time it runs, loops included; quoted, the word
+// is text again.
+TEST(ScriptTest, ExpectsOfACheckRunOnlyWithPackets) {
+    struct Case {
+        const char* script;
+        int errorLine;  // 0: none
+    };
+    const Case cases[] = {
+        {"packet end 0D\nrepeat 3\nexpect check crc8\nend\n", 0},
+        {"repeat 2\nexpect check crc8\npacket gap 20\nend\n", 2},  // the first run has none
+        {"packet gap 20\nrepeat 2\nexpect check crc8\npacket off\nend\n", 3},  // the second
+        {"packet gap 20\nrepeat 1\nexpect check crc8\npacket off\nend\n", 0},
+        {"packet gap 20\nrepeat 0\npacket off\nend\nexpect check crc8\n", 0},
+        {"repeat 2\nrepeat 2\npacket length 4\nend\nexpect hex 01 check xor8\npacket off\n"
+         "end\n",
+         0},
+        {"repeat 2\nrepeat 2\nexpect hex 01 check xor8\npacket length 4\nend\npacket off\n"
+         "end\n",
+         3},
+        {"expect \"check crc8\"\nexpect hex 01\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const Script s = ReadScript(c.script);
+        if (c.errorLine == 0) {
+            EXPECT_TRUE(s.errors.empty()) << s.errors[0].message.toStdString();
+            continue;
+        }
+        ASSERT_EQ(s.errors.size(), 1u);
+        EXPECT_EQ(s.errors[0].line, c.errorLine);
+    }
+}
+
 TEST(ScriptTest, ErrorsNameTheirLine) {
     struct Case {
         const char* script;
@@ -342,6 +401,17 @@ TEST(ScriptTest, ErrorsNameTheirLine) {
         {"packet off gap 5\n", 1, "packet off stands alone"},
         {"packet quiet 5\n", 1, "unknown packet rule 'quiet'"},
         {"expect packet 3\n", 1, "packet is a reserved word after expect"},
+        {"packet gap 20\nexpect check\n", 2, "check needs a name (known: crc16-modbus"},
+        {"packet gap 20\nexpect check this\n", 2,
+         "unknown check 'this' (known: crc16-modbus, crc16-ccitt-false, crc16-xmodem, crc8, "
+         "crc32, sum8, lrc, xor8); check is a reserved word after expect"},
+        {"packet gap 20\nexpect check crc8 big\n", 2, "unknown byte order 'big'"},
+        {"packet gap 20\nexpect check crc8 within\n", 2, "within needs a time"},
+        {"packet gap 20\nexpect hex check crc8\n", 2, "missing hex bytes"},
+        {"packet gap 20\nexpect hex 01 check crc8 be 5\n", 2, "unexpected '5' after the check"},
+        {"expect check crc8\n", 1, "a check is looked for in packets: put a packet statement"},
+        {"packet gap 20\npacket off\nexpect hex 01 check crc8\n", 3,
+         "a check is looked for in packets"},
     };
     for (const Case& c : cases) {
         const Script s = ReadScript(c.script);

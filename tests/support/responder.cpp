@@ -28,11 +28,12 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-Responder::Responder(int fd, Answer answer, std::function<void()> vanish)
-    : Responder([fd] { return fd; }, std::move(answer), std::move(vanish)) {}
+Responder::Responder(int fd, Answer answer, std::function<void()> vanish, size_t requestLength)
+    : Responder([fd] { return fd; }, std::move(answer), std::move(vanish), requestLength) {}
 
-Responder::Responder(std::function<int()> connect, Answer answer, std::function<void()> vanish)
-    : answer_(std::move(answer)), vanish_(std::move(vanish)) {
+Responder::Responder(std::function<int()> connect, Answer answer, std::function<void()> vanish,
+                     size_t requestLength)
+    : answer_(std::move(answer)), requestLength_(requestLength), vanish_(std::move(vanish)) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) {
         wake_[0] = wake_[1] = -1;
     }
@@ -77,7 +78,12 @@ void Responder::Serve(int fd) {
         }
         const Clock::time_point read = Clock::now();
         for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] != '\r') {
+            if (requestLength_ > 0) {
+                line += buffer[i];
+                if (line.size() < requestLength_) {
+                    continue;
+                }
+            } else if (buffer[i] != '\r') {
                 line += buffer[i];
                 continue;
             }

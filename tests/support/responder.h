@@ -11,8 +11,9 @@
 namespace pvtest {
 
 // The far end of a request/response exchange, on a thread of its own: it reads requests that
-// end with CR from a descriptor (a pty master or a socket) and answers each as `answer` says,
-// after the delay it names, measured on its own clock.
+// end with CR, or of a fixed length as binary protocols have them, from a descriptor (a pty
+// master or a socket) and answers each as `answer` says, after the delay it names, measured
+// on its own clock.
 class Responder {
   public:
     struct Reply {
@@ -25,9 +26,11 @@ class Responder {
 
     // `vanish` makes the far end go away (closes the pty master or the connection); it runs on
     // the responder's thread.
-    Responder(int fd, Answer answer, std::function<void()> vanish);
+    // `requestLength` 0: requests end with CR; else each is that many bytes.
+    Responder(int fd, Answer answer, std::function<void()> vanish, size_t requestLength = 0);
     // Waits for a descriptor (such as an accepted client) before serving.
-    Responder(std::function<int()> connect, Answer answer, std::function<void()> vanish);
+    Responder(std::function<int()> connect, Answer answer, std::function<void()> vanish,
+              size_t requestLength = 0);
     ~Responder();
     Responder(const Responder&) = delete;
     Responder& operator=(const Responder&) = delete;
@@ -44,6 +47,7 @@ class Responder {
     void Serve(int fd);
 
     Answer answer_;
+    size_t requestLength_;
     std::function<void()> vanish_;
     std::atomic<bool> stop_{false};
     int wake_[2] = {-1, -1};  // tells the thread to stop
