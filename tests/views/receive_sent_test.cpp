@@ -36,9 +36,9 @@ TEST(ReceiveSentTest, SentBytesStandOnTheirOwnLinesBetweenReceivedOnes) {
     Feed(m, "CD\r");
     EXPECT_EQ(Lines(m, ReceiveModel::Text),
               (QStringList{"10:20:30.456 AB", "10:20:30.468 \u2192 P\u240D", "10:20:30.476 CD"}));
-    EXPECT_EQ(Lines(m, ReceiveModel::Hex),
-              (QStringList{"10:20:30.456 41 42 ", "10:20:30.468 \u2192 50 0D ",
-                           "10:20:30.476 43 44 "}));
+    EXPECT_EQ(
+        Lines(m, ReceiveModel::Hex),
+        (QStringList{"10:20:30.456 41 42 ", "10:20:30.468 \u2192 50 0D ", "10:20:30.476 43 44 "}));
     EXPECT_EQ(SentTags(m, ReceiveModel::Text), (std::vector<bool>{false, true, false}));
     EXPECT_EQ(m.Lines(ReceiveModel::Text).Tag(1).prefix, 15);  // the time and the arrow
     EXPECT_EQ(m.RecvLineCount, 3);
@@ -52,7 +52,11 @@ TEST(ReceiveSentTest, LongBlocksWrapAndTheReceivedStreamIsUndisturbed) {
     m.SetTextEncoding(TextEncoding::Utf8);
     m.SetFrameCheck(true, 0x01);
     Feed(m, "\xE4\xB8");  // the first two bytes of 中
-    m.ShowSent(QByteArray("\x01" "AB*" "\r") + QByteArray(100, 'x'), kT0Us);
+    m.ShowSent(QByteArray("\x01"
+                          "AB*"
+                          "\r") +
+                   QByteArray(100, 'x'),
+               kT0Us);
     Feed(m, "\xAD\r");
     const QStringList text = Lines(m, ReceiveModel::Text);
     ASSERT_EQ(text.size(), 3);
