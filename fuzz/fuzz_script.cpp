@@ -35,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rtsSteps += s.kind == pv::run::Step::Kind::Rts;
     }
     pv::run::Script tcp = script;
-    pv::run::CheckLineSteps(tcp, false, false);
+    pv::run::CheckLineSteps(tcp, pv::kNetLink, false);
     checkErrors(tcp);
     Check(tcp.errors.size() == lineSteps);
     pv::run::Script flow = script;
-    pv::run::CheckLineSteps(flow, true, true);
+    pv::run::CheckLineSteps(flow, pv::kSerialLink, true);
     checkErrors(flow);
     Check(flow.errors.size() == rtsSteps);
 
